@@ -1,0 +1,35 @@
+# Our own code builds with every warning as an error; outside headers are SYSTEM.
+function(rimfire_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+endfunction()
+
+# rimfire_module(name SOURCES ... PUBLIC_DEPS ... PRIVATE_DEPS ...)
+# An engine or game layer: a static library whose outside libraries stay PRIVATE.
+function(rimfire_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  rimfire_warnings(${name})
+endfunction()
+
+# rimfire_test(name SOURCES ... DEPS ...): one GoogleTest program, its tests listed in CTest.
+function(rimfire_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE RIMFIRE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  rimfire_warnings(${name})
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy" DISCOVERY_TIMEOUT 30)
+endfunction()
+
+# rimfire_bench(name SOURCES ... DEPS ...): one Google Benchmark program under build/bench.
+function(rimfire_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(${name} PRIVATE RIMFIRE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  rimfire_warnings(${name})
+endfunction()

@@ -1,0 +1,169 @@
+#include "engine/app/app.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "engine/app/input_script.h"
+#include "engine/app/window.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/store.h"
+#include "engine/core/trace.h"
+
+namespace rf {
+namespace {
+App* g_app = nullptr;
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+App::App(AppOptions options) : _options(std::move(options)) {
+  g_app = this;
+  _world = std::make_unique<World>();
+}
+
+App::~App() {
+  for (auto& f : shutdown) f();
+  _world.reset();
+  _window.reset();
+  TraceLog().Close();
+  if (g_app == this) g_app = nullptr;
+}
+
+App* App::Current() { return g_app; }
+
+int App::width() const { return _window ? _window->width() : _options.width; }
+int App::height() const { return _window ? _window->height() : _options.height; }
+
+bool App::Setup(int& exitCode) {
+  Rng().Seed(_options.seed);
+  if (!_options.prefs.empty()) SetPrefsFolder(_options.prefs);
+  if (!_options.trace.empty() && !TraceLog().Open(_options.trace)) {
+    exitCode = 1;
+    return false;
+  }
+  if (!_options.input.empty()) {
+    std::string err;
+    auto s = InputScript::Load(_options.input, err);
+    if (!s) {
+      log::Error("input script " + _options.input + ": " + err);
+      exitCode = 1;
+      return false;
+    }
+    _script = std::make_unique<InputScript>(std::move(*s));
+  }
+  Input().mouseAsTouch = _options.touch;
+  Input().screenSize = Vec2(float(_options.width), float(_options.height));
+  if (!_options.headless) {
+    _window = std::make_unique<Window>();
+    std::string err;
+    if (!_window->Open("Rimfire", _options.width, _options.height, _options.offscreen,
+                       _options.fullscreen, err)) {
+      log::Error(err);
+      _window.reset();
+      exitCode = 1;
+      return false;
+    }
+    // A scripted run with a fixed frame time goes as fast as it can.
+    if (_options.dt > 0) _window->SetVsync(false);
+    Input().screenSize = Vec2(float(_window->width()), float(_window->height()));
+  }
+  if (startScene && !startScene(*this)) {
+    exitCode = 1;
+    return false;
+  }
+  return true;
+}
+
+int App::Run() {
+  int exitCode = 0;
+  if (!Setup(exitCode)) return exitCode;
+  double last = Now();
+  while (!_quit) {
+    if (_options.frames >= 0 && _frame >= _options.frames) break;
+    double start = Now();
+    float dt = _options.dt > 0 ? _options.dt : float(std::min(start - last, 0.25));
+    last = start;
+    RunOneFrame(dt);
+    if (_options.dt == 0 || !_options.headless) Pace(start);
+  }
+  if (_window && !_options.screenshot.empty() && !_screenshotTaken) {
+    // No --at-frame (or the run ended first): the last frame drawn.
+    _window->Screenshot(_options.screenshot);
+  }
+  return exitCode;
+}
+
+void App::RunOneFrame(float dt) {
+  InputState& input = Input();
+  input.BeginFrame();
+  if (_window) {
+    WindowEvents ev = _window->Pump(input);
+    if (ev.quit) _quit = true;
+    if (ev.focusLost)
+      for (auto& f : focusChanged) f(false);
+    if (ev.focusGained)
+      for (auto& f : focusChanged) f(true);
+  }
+  World& w = *_world;
+  if (_script) {
+    _script->Apply(_frame + 1, w.time().unscaledTime + dt, input);
+    if (_script->quitRequested()) _quit = true;
+  }
+  input.UpdateAxes(dt);
+  w.BeginFrame(dt);
+  w.RunFrame();
+  if (_window) {
+    if (render) {
+      render(w, _window->width(), _window->height());
+    } else {
+      glViewport(0, 0, _window->width(), _window->height());
+      glClearColor(0.45f, 0.62f, 0.85f, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    if (!_options.screenshot.empty() && _options.atFrame == _frame + 1) {
+      _window->Screenshot(_options.screenshot);
+      _screenshotTaken = true;
+    }
+  }
+  w.EndFrame();
+  if (_window) {
+    _window->ApplyCursor(input);
+    _window->Swap();
+  }
+  ++_frame;
+  if (_options.stateEvery > 0 && _frame % _options.stateEvery == 0) WriteStateSample();
+  for (auto& f : frameBoundary) f(*this);
+}
+
+void App::Pace(double frameStart) {
+  int target = _world->time().targetFrameRate;
+  if (target <= 0) return;
+  double wait = 1.0 / target - (Now() - frameStart);
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+}
+
+void App::WriteStateSample() {
+  if (!TraceLog().isOpen()) return;
+  nlohmann::json state = nlohmann::json::object();
+  std::vector<GameObject*> stack(_world->roots().rbegin(), _world->roots().rend());
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    for (auto& c : o->components()) {
+      nlohmann::json out = nlohmann::json::object();
+      if (c->WriteState(out)) state[o->name][c->type().name] = out;
+    }
+    for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+  }
+  TraceLog().State(state);
+}
+
+}  // namespace rf

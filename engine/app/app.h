@@ -1,0 +1,66 @@
+#pragma once
+// The application: command line, window, the main loop in the engine's frame order, scripted
+// input, the trace and screenshots. The game fills the hooks before Run.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/options.h"
+#include "engine/core/world.h"
+
+namespace rf {
+
+class Window;
+class InputScript;
+
+class App {
+ public:
+  explicit App(AppOptions options);
+  ~App();
+
+  /// The running app, or null (tests and tools run without one).
+  static App* Current();
+
+  /// Runs until quit or the frame count; returns the process exit code.
+  int Run();
+  void Quit() { _quit = true; }
+
+  World& world() { return *_world; }
+  const AppOptions& options() const { return _options; }
+  bool headless() const { return _options.headless; }
+  int width() const;
+  int height() const;
+  /// Frames completed since start.
+  long frame() const { return _frame; }
+
+  // Hooks the game and the engine layers fill in.
+  /// Makes the first scene; false ends the run with exit code 1.
+  std::function<bool(App&)> startScene;
+  /// Draws the world into the current GL context (absent headless).
+  std::function<void(World&, int width, int height)> render;
+  /// Run between frames (scene switches happen here).
+  std::vector<std::function<void(App&)>> frameBoundary;
+  /// Focus lost (or minimised) and regained.
+  std::vector<std::function<void(bool focused)>> focusChanged;
+  /// Called before the window closes (release GL resources here).
+  std::vector<std::function<void()>> shutdown;
+
+  /// Writes a state sample of every component that publishes one.
+  void WriteStateSample();
+
+ private:
+  bool Setup(int& exitCode);
+  void RunOneFrame(float dt);
+  void Pace(double frameStart);
+
+  AppOptions _options;
+  std::unique_ptr<World> _world;
+  std::unique_ptr<Window> _window;
+  std::unique_ptr<InputScript> _script;
+  long _frame = 0;
+  bool _quit = false;
+  bool _screenshotTaken = false;
+};
+
+}  // namespace rf

@@ -1,0 +1,49 @@
+#pragma once
+// Input scripts: events injected at the device layer, so everything downstream sees them like
+// real input. See docs/input_and_trace.md.
+//   {"events": [{"t": 0.5, "key": "W", "down": true},
+//               {"frame": 10, "mouse_button": "left", "down": true},
+//               {"t": 3.0, "mouse_move": [12, -3]},
+//               {"t": 3.5, "mouse_at": [0.5, 0.5]},
+//               {"t": 4.0, "touch": {"id": 0, "x": 0.1, "y": 0.8, "phase": "down"}}]}
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/input.h"
+
+namespace rf {
+
+struct ScriptEvent {
+  double t = -1;  // unscaled seconds since start, or
+  long frame = -1;  // a frame number (the first frame is 1)
+  enum Kind { KeyEv, MouseButtonEv, MouseMoveEv, MouseAtEv, TouchEv, QuitEv } kind = KeyEv;
+  Key key = Key::None;
+  int button = 0;
+  bool down = false;
+  Vec2 vec{0};  // motion in pixels, or a normalised position
+  int touchId = 0;
+  TouchPhase phase = TouchPhase::Began;
+  bool applied = false;
+};
+
+class InputScript {
+ public:
+  /// Parses a script; on failure returns nothing and sets `error` (naming the event index).
+  static std::optional<InputScript> Parse(const std::string& text, std::string& error);
+  static std::optional<InputScript> Load(const std::string& path, std::string& error);
+
+  /// Applies every event due by `frame` / `time` that has not been applied yet.
+  void Apply(long frame, double time, InputState& input);
+  bool finished() const { return _next >= _events.size(); }
+  /// True when a "quit" event has been applied.
+  bool quitRequested() const { return _quit; }
+  const std::vector<ScriptEvent>& events() const { return _events; }
+
+ private:
+  std::vector<ScriptEvent> _events;
+  size_t _next = 0;
+  bool _quit = false;
+};
+
+}  // namespace rf

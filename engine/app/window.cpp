@@ -1,0 +1,207 @@
+#include "engine/app/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace rf {
+namespace {
+std::optional<Key> FromSdl(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return Key(uint16_t(Key::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return Key(uint16_t(Key::Num0) + (k - SDLK_0));
+  switch (k) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_RETURN: return Key::Return;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_LSHIFT: return Key::LeftShift;
+    case SDLK_RSHIFT: return Key::RightShift;
+    case SDLK_LCTRL: return Key::LeftCtrl;
+    case SDLK_RCTRL: return Key::RightCtrl;
+    case SDLK_LALT: return Key::LeftAlt;
+    case SDLK_RALT: return Key::RightAlt;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    default: break;
+  }
+  if (k >= SDLK_F1 && k <= SDLK_F12) return Key(uint16_t(Key::F1) + (k - SDLK_F1));
+  return std::nullopt;
+}
+int ButtonIndex(uint8_t b) {
+  if (b == SDL_BUTTON_LEFT) return 0;
+  if (b == SDL_BUTTON_RIGHT) return 1;
+  if (b == SDL_BUTTON_MIDDLE) return 2;
+  return -1;
+}
+}  // namespace
+
+Window::~Window() {
+  if (_controller) SDL_GameControllerClose((SDL_GameController*)_controller);
+  if (_context) SDL_GL_DeleteContext((SDL_GLContext)_context);
+  if (_window) SDL_DestroyWindow((SDL_Window*)_window);
+  if (_window || _context) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+}
+
+bool Window::Open(const std::string& title, int width, int height, bool offscreen, bool fullscreen,
+                  std::string& error) {
+  if (offscreen) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  } else {
+    const char* d = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    const char* forced = std::getenv("SDL_VIDEODRIVER");
+    if ((!d || !*d) && (!w || !*w) && !(forced && *forced)) {
+      error = "no display to open a window on; run with --headless (no rendering) or --offscreen (render without a display)";
+      return false;
+    }
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    error = std::string("cannot start the video system: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     width, height, flags);
+  if (!win) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    return false;
+  }
+  SDL_GLContext ctx = SDL_GL_CreateContext(win);
+  if (!ctx) {
+    error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();
+    SDL_DestroyWindow(win);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    return false;
+  }
+  _window = win;
+  _context = ctx;
+  SDL_GL_GetDrawableSize(win, &_width, &_height);
+  SetVsync(true);
+  for (int i = 0; i < SDL_NumJoysticks(); ++i)
+    if (SDL_IsGameController(i)) {
+      _controller = SDL_GameControllerOpen(i);
+      break;
+    }
+  return true;
+}
+
+void Window::SetVsync(bool on) { SDL_GL_SetSwapInterval(on ? 1 : 0); }
+
+void Window::ToggleFullscreen() {
+  auto* w = (SDL_Window*)_window;
+  bool full = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+WindowEvents Window::Pump(InputState& input) {
+  WindowEvents out;
+  SDL_Event e;
+  input.screenSize = Vec2(float(_width), float(_height));
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: out.quit = true; break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (e.key.repeat) break;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+        if (auto k = FromSdl(e.key.keysym.sym)) input.OnKey(*k, e.type == SDL_KEYDOWN);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;  // real touches arrive as fingers
+        if (int b = ButtonIndex(e.button.button); b >= 0) {
+          input.OnMousePosition({float(e.button.x), float(_height - e.button.y)});
+          input.OnMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        input.OnMouseMove({float(e.motion.xrel), float(-e.motion.yrel)});
+        if (!input.cursorLocked()) input.OnMousePosition({float(e.motion.x), float(_height - e.motion.y)});
+        break;
+      case SDL_MOUSEWHEEL: input.OnScroll(float(e.wheel.y)); break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        Vec2 p{e.tfinger.x * _width, (1.0f - e.tfinger.y) * _height};
+        TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                        : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                 : TouchPhase::Moved;
+        input.OnTouch(int(e.tfinger.fingerId % 1000000), p, ph);
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (!_controller) _controller = SDL_GameControllerOpen(e.cdevice.which);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED:
+            out.focusLost = true;
+            input.ReleaseAll();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_RESTORED: out.focusGained = true; break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            SDL_GL_GetDrawableSize((SDL_Window*)_window, &_width, &_height);
+            out.resized = true;
+            break;
+        }
+        break;
+    }
+  }
+  if (_controller) {
+    auto* c = (SDL_GameController*)_controller;
+    auto axis = [c](SDL_GameControllerAxis a) {
+      float v = SDL_GameControllerGetAxis(c, a) / 32767.0f;
+      return std::abs(v) < 0.15f ? 0.0f : std::clamp(v, -1.0f, 1.0f);
+    };
+    input.gamepadMove = Vec2(axis(SDL_CONTROLLER_AXIS_LEFTX), -axis(SDL_CONTROLLER_AXIS_LEFTY));
+    input.gamepadLook = Vec2(axis(SDL_CONTROLLER_AXIS_RIGHTX) * 2.0f, -axis(SDL_CONTROLLER_AXIS_RIGHTY) * 2.0f);
+  }
+  input.screenSize = Vec2(float(_width), float(_height));
+  return out;
+}
+
+void Window::ApplyCursor(const InputState& input) {
+  if (input.cursorLocked() != _cursorLockedApplied) {
+    SDL_SetRelativeMouseMode(input.cursorLocked() ? SDL_TRUE : SDL_FALSE);
+    _cursorLockedApplied = input.cursorLocked();
+  }
+  SDL_ShowCursor(input.cursorVisible() && !input.cursorLocked() ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void Window::Swap() { SDL_GL_SwapWindow((SDL_Window*)_window); }
+
+bool Window::Screenshot(const std::string& path) const {
+  std::vector<unsigned char> px(size_t(_width) * _height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  for (auto i = 0u; i < px.size(); i += 4) px[i + 3] = 255;
+  stbi_flip_vertically_on_write(1);
+  if (!stbi_write_png(path.c_str(), _width, _height, 4, px.data(), _width * 4)) {
+    log::Error("screenshot " + path + " cannot be written");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace rf

@@ -1,0 +1,158 @@
+#include "engine/core/input.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace rf {
+namespace {
+struct KeyNameEntry {
+  Key key;
+  const char* name;
+};
+const KeyNameEntry kNames[] = {
+    {Key::Space, "Space"}, {Key::Escape, "Escape"}, {Key::Return, "Return"}, {Key::Return, "Enter"},
+    {Key::Tab, "Tab"}, {Key::Backspace, "Backspace"}, {Key::LeftShift, "Left Shift"},
+    {Key::RightShift, "Right Shift"}, {Key::LeftCtrl, "Left Ctrl"}, {Key::RightCtrl, "Right Ctrl"},
+    {Key::LeftAlt, "Left Alt"}, {Key::RightAlt, "Right Alt"}, {Key::Up, "Up"}, {Key::Down, "Down"},
+    {Key::Left, "Left"}, {Key::Right, "Right"}, {Key::F1, "F1"}, {Key::F2, "F2"}, {Key::F3, "F3"},
+    {Key::F4, "F4"}, {Key::F5, "F5"}, {Key::F6, "F6"}, {Key::F7, "F7"}, {Key::F8, "F8"},
+    {Key::F9, "F9"}, {Key::F10, "F10"}, {Key::F11, "F11"}, {Key::F12, "F12"},
+};
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+         });
+}
+float Clamp1(float v) { return std::clamp(v, -1.0f, 1.0f); }
+}  // namespace
+
+std::optional<Key> KeyFromName(std::string_view name) {
+  if (name.size() == 1) {
+    char c = char(std::toupper((unsigned char)name[0]));
+    if (c >= 'A' && c <= 'Z') return Key(uint16_t(Key::A) + (c - 'A'));
+    if (c >= '0' && c <= '9') return Key(uint16_t(Key::Num0) + (c - '0'));
+  }
+  for (auto& e : kNames)
+    if (EqualNoCase(name, e.name)) return e.key;
+  return std::nullopt;
+}
+
+std::string_view KeyName(Key key) {
+  static std::string single[36];
+  auto k = uint16_t(key);
+  if (key >= Key::A && key <= Key::Z) {
+    auto& s = single[k - uint16_t(Key::A)];
+    s = std::string(1, char('A' + (k - uint16_t(Key::A))));
+    return s;
+  }
+  if (key >= Key::Num0 && key <= Key::Num9) {
+    auto& s = single[26 + k - uint16_t(Key::Num0)];
+    s = std::string(1, char('0' + (k - uint16_t(Key::Num0))));
+    return s;
+  }
+  for (auto& e : kNames)
+    if (e.key == key) return e.name;
+  return "";
+}
+
+void InputState::BeginFrame() {
+  _down.fill(false);
+  _up.fill(false);
+  for (int i = 0; i < 3; ++i) _mouseDown[i] = _mouseUp[i] = false;
+  _mouseDelta = Vec2(0);
+  _scroll = 0;
+  // Ended touches are gone; the others are stationary until they move.
+  std::erase_if(_touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  for (auto& t : _touches) {
+    t.phase = TouchPhase::Stationary;
+    t.delta = Vec2(0);
+  }
+}
+
+void InputState::OnKey(Key k, bool down) {
+  size_t i = size_t(k);
+  if (i == 0 || i >= kKeys) return;
+  if (down && !_held[i]) _down[i] = true;
+  if (!down && _held[i]) _up[i] = true;
+  _held[i] = down;
+}
+
+void InputState::OnMouseButton(int b, bool down) {
+  if (b < 0 || b >= 3) return;
+  if (down && !_mouseHeld[b]) _mouseDown[b] = true;
+  if (!down && _mouseHeld[b]) _mouseUp[b] = true;
+  _mouseHeld[b] = down;
+  if (mouseAsTouch && b == 0) OnTouch(0, _mousePosition, down ? TouchPhase::Began : TouchPhase::Ended);
+}
+
+void InputState::OnMouseMove(Vec2 delta) {
+  _mouseDelta += delta;
+  _mousePosition += delta;
+  if (mouseAsTouch && _mouseHeld[0]) OnTouch(0, _mousePosition, TouchPhase::Moved);
+}
+
+void InputState::OnTouch(int id, Vec2 position, TouchPhase phase) {
+  auto it = std::find_if(_touches.begin(), _touches.end(), [id](const Touch& t) { return t.id == id; });
+  if (phase == TouchPhase::Began) {
+    if (it != _touches.end()) _touches.erase(it);
+    _touches.push_back({id, position, Vec2(0), TouchPhase::Began});
+    return;
+  }
+  if (it == _touches.end()) return;
+  it->delta += position - it->position;
+  it->position = position;
+  // A touch that began this frame stays "began" even if it also moved.
+  if (phase == TouchPhase::Moved && it->phase == TouchPhase::Began) return;
+  it->phase = phase;
+}
+
+void InputState::UpdateAxes(float dt) {
+  // Desktop feel: toward the pressed direction at 3 units a second, back to rest at 3, and
+  // straight through zero when the direction flips.
+  auto step = [dt](float current, float target) {
+    const float sensitivity = 3, gravity = 3;
+    if (target != 0) {
+      if (current * target < 0) current = 0;
+      return Clamp1(current + target * sensitivity * dt);
+    }
+    float d = gravity * dt;
+    return std::abs(current) <= d ? 0.0f : current - d * (current > 0 ? 1 : -1);
+  };
+  _horizontal = step(_horizontal, GetAxisRaw("Horizontal"));
+  _vertical = step(_vertical, GetAxisRaw("Vertical"));
+}
+
+float InputState::GetAxisRaw(std::string_view name) const {
+  if (name == "Horizontal") {
+    float v = float((GetKey(Key::D) || GetKey(Key::Right)) - (GetKey(Key::A) || GetKey(Key::Left)));
+    return v != 0 ? v : gamepadMove.x;
+  }
+  if (name == "Vertical") {
+    float v = float((GetKey(Key::W) || GetKey(Key::Up)) - (GetKey(Key::S) || GetKey(Key::Down)));
+    return v != 0 ? v : gamepadMove.y;
+  }
+  if (name == "Mouse X") return _mouseDelta.x * 0.1f + gamepadLook.x;
+  if (name == "Mouse Y") return _mouseDelta.y * 0.1f + gamepadLook.y;
+  return 0;
+}
+
+float InputState::GetAxis(std::string_view name) const {
+  if (name == "Horizontal") return gamepadMove.x != 0 && _horizontal == 0 ? gamepadMove.x : _horizontal;
+  if (name == "Vertical") return gamepadMove.y != 0 && _vertical == 0 ? gamepadMove.y : _vertical;
+  return GetAxisRaw(name);
+}
+
+void InputState::ReleaseAll() {
+  for (size_t i = 1; i < kKeys; ++i)
+    if (_held[i]) OnKey(Key(i), false);
+  for (int b = 0; b < 3; ++b)
+    if (_mouseHeld[b]) OnMouseButton(b, false);
+  for (auto& t : _touches) t.phase = TouchPhase::Canceled;
+}
+
+InputState& Input() {
+  static InputState input;
+  return input;
+}
+
+}  // namespace rf

@@ -35,7 +35,7 @@ class EntryPoints {
     });
   }
 
-  /// Calls the named entry point on `c` if its type (or a base it registered under) has one.
+  /// Calls the named entry point on `c` if its exact type registered one.
   /// Returns false when the type has no entry point of that name.
   static bool Invoke(Component& c, std::string_view name, const EntryArg& arg = {});
   /// Calls the entry point on every component of the object that has it; returns how many.

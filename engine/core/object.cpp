@@ -192,6 +192,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> c) {
     log::Error("GameObject " + name + ": a component was added without its type record");
     return nullptr;
   }
+  if (!raw->_handle) raw->_handle = detail::HandleTable::Get().Allocate(raw);
   _components.push_back(std::move(c));
   _world.AttachComponent(raw);
   return raw;

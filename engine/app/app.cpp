@@ -180,7 +180,8 @@ void App::WriteStateSample() {
     stack.pop_back();
     for (auto& c : o->components()) {
       nlohmann::json out = nlohmann::json::object();
-      if (c->WriteState(out)) state[o->name][c->type().name] = out;
+      bool wrote = c->WriteState(out) || (c->type().writeState && c->type().writeState(*c, out));
+      if (wrote) state[o->name][c->type().name] = out;
     }
     for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
   }

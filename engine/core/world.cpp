@@ -98,7 +98,10 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
   RefRemap remap;
   std::vector<Component*> copies;
   GameObject* root = CopyTree(*this, original, parent, remap, copies);
-  for (auto* c : copies) c->RemapReferences(remap);
+  for (auto* c : copies) {
+    c->RemapReferences(remap);
+    if (c->type().remapFields) c->type().remapFields(*c, remap);
+  }
   FinishConstruction(root);
   return root;
 }
@@ -109,7 +112,10 @@ GameObject* World::Instantiate(const GameObject& original, Vec3 position, Quat r
   std::vector<Component*> copies;
   GameObject* root = CopyTree(*this, original, parent, remap, copies);
   root->transform().SetPositionAndRotation(position, rotation);
-  for (auto* c : copies) c->RemapReferences(remap);
+  for (auto* c : copies) {
+    c->RemapReferences(remap);
+    if (c->type().remapFields) c->type().remapFields(*c, remap);
+  }
   FinishConstruction(root);
   return root;
 }

@@ -409,6 +409,7 @@ TweenSequence TweenSystem::Play(Tween step) {
 
 int TweenSystem::Kill(std::string_view id, bool complete) {
   int killed = 0;
+  if (id.empty()) return 0;  // sequences without an id are never found by one
   // Last started first; sequences started by the kills' callbacks are left alone.
   for (size_t i = _active.size(); i-- > 0;) {
     SequenceData& s = *_active[i];
@@ -441,6 +442,7 @@ void TweenSystem::PlayAll() {
 }
 
 bool TweenSystem::IsAnyActive(std::string_view id) const {
+  if (id.empty()) return false;
   for (auto& s : _active)
     if (s->alive && s->textId == id) return true;
   return false;

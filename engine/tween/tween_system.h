@@ -113,7 +113,8 @@ class TweenSystem : public WorldSystem {
   /// A sequence holding just `step`.
   TweenSequence Play(Tween step);
 
-  /// Kills every active sequence with that id (see TweenSequence::Kill); returns how many.
+  /// Kills every active sequence with that id, newest first (see TweenSequence::Kill); returns
+  /// how many. An empty id matches nothing.
   int Kill(std::string_view id, bool complete = false);
   int KillAll(bool complete = false);
   /// Pauses every playing sequence; PlayAll plays every paused one. Repeats are harmless.

@@ -212,12 +212,14 @@ TEST_F(TweenTest, KillByIdAndRestartFromTheValueReached) {
   EXPECT_TRUE(other.IsActive());
   EXPECT_EQ(other.Id(), "fireSh");
   EXPECT_EQ(first.Id(), "");
+  tweens.Play(Tween::Interval(5));
+  EXPECT_EQ(tweens.Kill(""), 0);  // no id is not an id
 
   tweens.Play(To(height, 0.0f, 1)).SetId("crouch");
   EXPECT_EQ(height, reached);
   Frames(1);
   EXPECT_NEAR(height, reached * 0.875f, kTol);
-  EXPECT_EQ(tweens.KillAll(true), 2);
+  EXPECT_EQ(tweens.KillAll(true), 3);
   EXPECT_EQ(height, 0.0f);
 }
 

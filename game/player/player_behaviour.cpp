@@ -7,6 +7,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/anim/animator.h"
 #include "engine/physics/physics.h"
 #include "game/core/custom_extensions.h"
 #include "game/core/events.h"
@@ -20,7 +21,7 @@ void PlayerSounds::PlaySound(const rf::AssetRef<rf::AudioClip>& clip) const {
   }
   auto* source = AudioSource.Get();
   if (!source) return;
-  source->clip = clip.shared();
+  source->clip = clip;
   source->Play();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/core/startup.h"
+#include "game/player/player_registration.h"
 
 namespace rimfire {
 namespace {
@@ -25,6 +26,7 @@ bool BuildStartScene(rf::App& app) {
 }  // namespace
 
 void Boot(rf::App& app) {
+  RegisterPlayerTypes();
   StartServices(app);
   app.startScene = BuildStartScene;
 }

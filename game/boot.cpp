@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui_sample.h"
+#include "engine/ui/ui_system.h"
 
 namespace rimfire {
 namespace {
@@ -17,13 +19,22 @@ class Spinner : public rf::Component {
 
 bool BuildStartScene(rf::App& app) {
   rf::World& w = app.world();
+  // The UI sample: one of every UI element, clickable with the mouse or, with --touch, as a
+  // touch screen.
+  if (app.options().scene == "ui_sample") {
+    rf::BuildUiSample(w);
+    return true;
+  }
   auto* cube = w.CreateObject("Cube");
   cube->AddComponent<Spinner>();
   return true;
 }
 }  // namespace
 
-void Boot(rf::App& app) { app.startScene = BuildStartScene; }
+void Boot(rf::App& app) {
+  app.startScene = BuildStartScene;
+  rf::InstallUi(app);
+}
 
 int CheckScenes(const rf::AppOptions&) {
   std::printf("scenes checked: 0, errors: 0\n");

@@ -103,7 +103,7 @@ std::optional<Vec2> RectTransform::ScreenPointToLocalPoint(Vec2 screenPoint) {
   Vec3 origin(m[3]);
   Vec3 ax(m[0]), ay(m[1]);
   Vec3 normal = glm::cross(ax, ay);
-  if (std::abs(normal.z) < 1e-8f * std::max(1.0f, glm::length(normal))) return std::nullopt;
+  if (std::abs(normal.z) <= 1e-5f * glm::length(normal)) return std::nullopt;
   Vec3 p(screenPoint, 0);
   float t = glm::dot(origin - p, normal) / normal.z;
   Vec3 onPlane = p + Vec3(0, 0, t);

@@ -5,10 +5,12 @@
 #include "engine/app/app.h"
 #include "engine/ui/ui_renderer.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/ui_types.h"
 
 namespace rf {
 
 void InstallUi(App& app) {
+  RegisterUiTypes();
   UiSystem::Of(app.world());
   if (app.headless()) return;
   auto renderer = std::make_shared<UiRenderer>();

@@ -6,8 +6,33 @@
 
 namespace rf {
 
+EntryArg UiCall::Argument(const EntryArg& value) const {
+  switch (argument) {
+    case UiArgument::Value: return value;
+    case UiArgument::None: return {};
+    case UiArgument::Float: return floatArgument;
+    case UiArgument::Int: return intArgument;
+    case UiArgument::Bool: return boolArgument;
+    case UiArgument::String: return stringArgument;
+  }
+  return value;
+}
+
 void UiEventBase::AddCall(GameObject* target, std::string component, std::string method, EntryArg argument) {
-  calls.push_back({target, std::move(component), std::move(method), std::move(argument)});
+  UiCall c;
+  c.target = target;
+  c.component = std::move(component);
+  c.method = std::move(method);
+  std::visit(
+      [&c](auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, float>) c.argument = UiArgument::Float, c.floatArgument = v;
+        else if constexpr (std::is_same_v<V, int>) c.argument = UiArgument::Int, c.intArgument = v;
+        else if constexpr (std::is_same_v<V, bool>) c.argument = UiArgument::Bool, c.boolArgument = v;
+        else if constexpr (std::is_same_v<V, std::string>) c.argument = UiArgument::String, c.stringArgument = v;
+      },
+      argument);
+  calls.push_back(std::move(c));
 }
 
 void UiEventBase::Remap(const RefRemap& remap) {
@@ -29,7 +54,7 @@ void UiEventBase::InvokeCalls(const EntryArg& value) {
   for (auto& c : list) {
     GameObject* target = c.target.Get();
     if (!target) continue;  // destroyed or never set: nothing to call
-    const EntryArg& arg = std::holds_alternative<std::monostate>(c.argument) ? value : c.argument;
+    EntryArg arg = c.Argument(value);
     if (c.component.empty()) {
       if (EntryPoints::InvokeOnObject(*target, c.method, arg) == 0)
         log::Error("UI callback: no component on " + target->name + " has the entry point " + c.method);

@@ -15,20 +15,31 @@ namespace rf {
 class GameObject;
 class RefRemap;
 
+/// What a configured call passes: the control's own value (a slider's value, a toggle's
+/// state), or a fixed argument of its own.
+enum class UiArgument { Value, None, Float, Int, Bool, String };
+
 /// One configured call: `method` on `component` (a type name; empty: every component of the
 /// target that has the entry point) of `target`.
 struct UiCall {
   Handle<GameObject> target;
   std::string component;
   std::string method;
-  /// A fixed argument; none passes the control's own value (a slider's value, a toggle's state).
-  EntryArg argument;
+  UiArgument argument = UiArgument::Value;
+  float floatArgument = 0;
+  int intArgument = 0;
+  bool boolArgument = false;
+  std::string stringArgument;
+
+  /// The argument this call passes when its control reports `value`.
+  EntryArg Argument(const EntryArg& value) const;
 };
 
 class UiEventBase {
  public:
   std::vector<UiCall> calls;
 
+  /// Adds a configured call; a fixed `argument` replaces the control's value.
   void AddCall(GameObject* target, std::string component, std::string method, EntryArg argument = {});
   /// Points configured targets at the copy after the owning component was copied with its tree.
   void Remap(const RefRemap& remap);

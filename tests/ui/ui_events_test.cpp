@@ -131,12 +131,14 @@ TEST_F(UiEvents, TwoTouchesAreSeparatePointersAndLiftedFingersClickBeforeExit) {
   Touch(0, stickAt + Vec2(15, -5), TouchPhase::Ended);
   EXPECT_EQ(Take(), (Events{"up Stick(0)", "click Stick(0)", "endDrag Stick(0)", "exit Stick(0)"}));
 
-  // A tap that begins and ends between two frames.
+  // A tap that begins and ends between two frames reads as a press, then a lift next frame.
   Frame([&](InputState& in) {
     in.OnTouch(1, buttonAt, TouchPhase::Began);
     in.OnTouch(1, buttonAt, TouchPhase::Ended);
   });
-  EXPECT_EQ(Take(), (Events{"enter Button(1)", "down Button(1)", "up Button(1)", "click Button(1)", "exit Button(1)"}));
+  EXPECT_EQ(Take(), (Events{"enter Button(1)", "down Button(1)"}));
+  Frame();
+  EXPECT_EQ(Take(), (Events{"up Button(1)", "click Button(1)", "exit Button(1)"}));
 
   // A finger that slides off the button leaves it at once and lifts without a click.
   Touch(2, buttonAt, TouchPhase::Began);

@@ -8,7 +8,9 @@
 #include "engine/ui/font.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/scene/reflect.h"
 #include "engine/ui/ui_texture.h"
+#include "engine/ui/ui_types.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace rf::test {
@@ -318,6 +320,46 @@ TEST_F(UiLayout, RaycastsFindTopMostTargetsFirst) {
     for (auto& h : events.RaycastAll(canvases, c.point)) names.push_back(h.object->name);
     EXPECT_EQ(names, c.order) << c.point.x << "," << c.point.y;
   }
+}
+
+}  // namespace
+}  // namespace rf::test
+
+namespace rf::test {
+namespace {
+
+TEST_F(UiLayout, UiComponentsTakeTheirFieldsFromSceneJson) {
+  RegisterUiTypes();
+  GameObject* canvas = ui::CreateCanvas(world, "Canvas");
+  Image* img = ui::CreateImage(canvas, "Bar", {});
+  std::vector<std::string> errors;
+  ASSERT_TRUE(EditFields(*img, nlohmann::json::parse(R"({"color": [1, 0, 0, 0.5], "type": "Filled",
+      "fillMethod": "Radial360", "fillAmount": 1.7, "sprite": {"texture": "builtin:circle", "region": [0, 0, 64, 64]}})"),
+                         &errors))
+      << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(img->color, (Color{1, 0, 0, 0.5f}));
+  EXPECT_EQ(img->type, ImageType::Filled);
+  EXPECT_EQ(img->fillMethod, FillMethod::Radial360);
+  EXPECT_FLOAT_EQ(img->fillAmount, 1);  // clamped by validation
+  EXPECT_EQ(img->sprite.region, Vec4(0, 0, 64, 64));
+
+  Slider* s = ui::CreateSlider(canvas, "Volume", {}, 0, 1, 0);
+  ASSERT_TRUE(EditFields(*s, nlohmann::json::parse(R"({"minValue": 5, "maxValue": 30, "value": 99.6,
+      "wholeNumbers": true, "onValueChanged": {"calls": [{"component": "Settings", "method": "OnTouchpadSensitivityChanged"}]}})")));
+  EXPECT_FLOAT_EQ(s->GetValue(), 30);
+  ASSERT_EQ(s->onValueChanged.calls.size(), 1u);
+  EXPECT_EQ(s->onValueChanged.calls[0].method, "OnTouchpadSensitivityChanged");
+  EXPECT_EQ(s->onValueChanged.calls[0].argument, UiArgument::Value);
+
+  RectTransform* rt = img->rectTransform();
+  ASSERT_TRUE(EditFields(*rt, nlohmann::json::parse(R"({"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+      "sizeDelta": [300, 40], "anchoredPosition": [20, -20]})")));
+  EXPECT_EQ(rt->GetAnchoredPosition(), Vec2(20, -20));
+  EXPECT_EQ(WriteFields(*rt)["sizeDelta"], nlohmann::json::parse("[300.0, 40.0]"));
+  // A bad value names the field and changes nothing.
+  EXPECT_FALSE(EditFields(*img, nlohmann::json::parse(R"({"type": "Sliced", "fillAmount": 0.2})"), &errors));
+  EXPECT_FLOAT_EQ(img->fillAmount, 1);
+  EXPECT_FALSE(errors.empty());
 }
 
 }  // namespace

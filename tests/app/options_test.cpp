@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "engine/app/input_script.h"
+#include "engine/app/options.h"
+
+namespace rf {
+namespace {
+
+TEST(Options, ParsesEveryFlag) {
+  auto r = ParseArgs({"--headless", "--frames", "120", "--dt", "0.02", "--scene", "sandbox", "--input", "in.json",
+                      "--trace", "t.jsonl", "--state-every", "10", "--prefs", "/tmp/p", "--seed", "42"});
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_TRUE(r.options->headless);
+  EXPECT_EQ(r.options->frames, 120);
+  EXPECT_FLOAT_EQ(r.options->dt, 0.02f);
+  EXPECT_EQ(r.options->scene, "sandbox");
+  EXPECT_EQ(r.options->stateEvery, 10);
+  EXPECT_EQ(r.options->seed, 42u);
+  // Headless defaults: 600 frames at 1/60 s.
+  auto h = ParseArgs({"--headless"});
+  EXPECT_EQ(h.options->frames, 600);
+  EXPECT_FLOAT_EQ(h.options->dt, 1.0f / 60.0f);
+}
+
+TEST(Options, RejectsUnknownFlagsAndBadValues) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--nope"},          {"--frames"},         {"--frames", "-1"},    {"--frames", "ten"},
+      {"--dt", "0"},       {"--dt", "2"},        {"--state-every", "0"}, {"--at-frame", "x"},
+      {"--seed", "-3"},    {"--size", "10x10"},  {"--headless", "--offscreen"},
+      {"--headless", "--screenshot", "a.png"},
+  };
+  for (auto& args : bad) {
+    SCOPED_TRACE(args[0]);
+    auto r = ParseArgs(args);
+    EXPECT_FALSE(r.options);
+    EXPECT_FALSE(r.error.empty());
+  }
+}
+
+TEST(InputScript, AppliesEventsWhenTheirMomentComes) {
+  std::string err;
+  auto s = InputScript::Parse(R"({"events": [
+      {"t": 0.5, "key": "W", "down": true},
+      {"frame": 2, "mouse_button": "left", "down": true},
+      {"t": 0.5, "mouse_move": [12, -3]},
+      {"t": 1.0, "key": "W", "down": false},
+      {"t": 1.0, "touch": {"id": 3, "x": 0.25, "y": 0.5, "phase": "down"}}]})",
+                              err);
+  ASSERT_TRUE(s) << err;
+  InputState in;
+  in.screenSize = {800, 600};
+  in.BeginFrame();
+  s->Apply(1, 0.1, in);
+  EXPECT_FALSE(in.GetKey(Key::W));
+  in.BeginFrame();
+  s->Apply(2, 0.5, in);
+  EXPECT_TRUE(in.GetKeyDown(Key::W));
+  EXPECT_TRUE(in.GetMouseButtonDown(0));
+  EXPECT_EQ(in.mouseDelta(), Vec2(12, -3));
+  in.BeginFrame();
+  s->Apply(3, 0.6, in);
+  EXPECT_TRUE(in.GetKey(Key::W));
+  EXPECT_FALSE(in.GetKeyDown(Key::W));
+  in.BeginFrame();
+  s->Apply(4, 1.0, in);
+  EXPECT_TRUE(in.GetKeyUp(Key::W));
+  ASSERT_EQ(in.touches().size(), 1u);
+  EXPECT_EQ(in.touches()[0].id, 3);
+  EXPECT_EQ(in.touches()[0].position, Vec2(200, 300));
+  EXPECT_TRUE(s->finished());
+}
+
+TEST(InputScript, ErrorsNameTheEvent) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"nonsense", "not valid JSON"},
+      {"{}", "/events: expected an array"},
+      {R"({"events": [{"key": "W"}]})", "/events/0: needs \"t\" or \"frame\""},
+      {R"({"events": [{"t": 0, "key": "W"}, {"t": 1, "key": "Nope"}]})", "/events/1/key: unknown key name"},
+      {R"({"events": [{"t": 0, "mouse_button": "side"}]})", "/events/0/mouse_button: expected left, right or middle"},
+      {R"({"events": [{"t": -1, "key": "W"}]})", "/events/0/t: expected seconds >= 0"},
+  };
+  for (auto& [text, msg] : cases) {
+    std::string err;
+    EXPECT_FALSE(InputScript::Parse(text, err));
+    EXPECT_EQ(err, msg);
+  }
+}
+
+}  // namespace
+}  // namespace rf

@@ -363,6 +363,22 @@ TEST(AudioSourceTest, PlayOnAwakeCopiesAndDisablingFollowTheObject) {
   EXPECT_FALSE(rig.audio->DeviceState(*s).paused);
 }
 
+TEST(AudioSourceTest, FinishedSourcesGiveTheirVoicesBack) {
+  // More sources than OpenAL has voices, each playing once: every one is still heard.
+  Rig rig(AudioDeviceKind::Loopback);
+  auto clip = Tone(2 * kDt);
+  std::vector<AudioSource*> sources;
+  for (int i = 0; i < 300; ++i) {
+    auto* s = rig.world.CreateObject("shot")->AddComponent<AudioSource>();
+    s->playOnAwake = false;
+    s->clip = clip;
+    s->Play();
+    sources.push_back(s);
+    rig.Frames(1);
+    ASSERT_TRUE(rig.audio->DeviceState(*s).playing || Rms(rig.audio->device().lastMix(), 0) > 0.01) << "source " << i;
+  }
+}
+
 TEST(AudioClipTest, GameSoundsLoadAsShortMono16BitClips) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(RIMFIRE_SOURCE_DIR) / "assets/sounds";

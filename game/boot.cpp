@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "game/core/startup.h"
 
 namespace rimfire {
 namespace {
@@ -23,7 +24,10 @@ bool BuildStartScene(rf::App& app) {
 }
 }  // namespace
 
-void Boot(rf::App& app) { app.startScene = BuildStartScene; }
+void Boot(rf::App& app) {
+  StartServices(app);
+  app.startScene = BuildStartScene;
+}
 
 int CheckScenes(const rf::AppOptions&) {
   std::printf("scenes checked: 0, errors: 0\n");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/scene/reflect.h"
@@ -39,6 +40,7 @@ bool StartScene(rf::App& app, rf::SceneManager& scenes) {
 }  // namespace
 
 void RegisterTypes() {
+  rf::RegisterAudioTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/anim/controller.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/audio_types.h"
 #include "engine/core/entry_points.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
@@ -101,6 +102,7 @@ inline std::shared_ptr<const rf::AnimatorController> TestController() {
       params.push_back({{"name", t}, {"type", "trigger"}});
     nlohmann::json j = {{"name", "test_player"},
                         {"rig", "humanoid"},
+                        {"clips", nlohmann::json::array()},
                         {"parameters", params},
                         {"layers", {{{"name", "Base"}, {"defaultState", "Idle"}, {"states", {{{"name", "Idle"}}}}}}}};
     std::string error;
@@ -124,6 +126,7 @@ class PlayerSceneTest : public testing::Test {
  public:
   void SetUp() override {
     static bool registered = [] {
+      rf::RegisterAudioTypes();
       RegisterPlayerTypes();
       return true;
     }();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -158,6 +159,8 @@ bool ReadNumber(const nlohmann::json& j, double& out, ReadContext& ctx) {
   return true;
 }
 
+void OutOfRange(ReadContext& ctx) { ctx.Error("out of range for a float"); }
+
 bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long& out, ReadContext& ctx) {
   if (j.is_number_integer()) {
     if (j.is_number_unsigned() && j.get<unsigned long long>() > (unsigned long long)LLONG_MAX) {
@@ -165,7 +168,8 @@ bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long&
       return false;
     }
     out = j.get<long long>();
-  } else if (j.is_number_float() && j.get<double>() == (double)(long long)j.get<double>()) {
+  } else if (j.is_number_float() && std::fabs(j.get<double>()) < 9.0e18 &&
+             j.get<double>() == std::trunc(j.get<double>())) {
     out = (long long)j.get<double>();  // 3.0 is an integer
   } else {
     ctx.Error("expected an integer");

@@ -4,26 +4,21 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/render/install.h"
+#include "game/test_scene.h"
 
 namespace rimfire {
 namespace {
-// Until the scene files arrive, the first scene is a small room built in code.
-class Spinner : public rf::Component {
- public:
-  static constexpr const char* kTypeName = "Spinner";
-  float degreesPerSecond = 45;
-  void Update() override { transform().Rotate({0, degreesPerSecond * rf::Time().deltaTime, 0}); }
-};
-
 bool BuildStartScene(rf::App& app) {
-  rf::World& w = app.world();
-  auto* cube = w.CreateObject("Cube");
-  cube->AddComponent<Spinner>();
+  BuildTestScene(app.world());
   return true;
 }
 }  // namespace
 
-void Boot(rf::App& app) { app.startScene = BuildStartScene; }
+void Boot(rf::App& app) {
+  if (!app.headless()) rf::InstallRenderer(app);
+  app.startScene = BuildStartScene;
+}
 
 int CheckScenes(const rf::AppOptions&) {
   std::printf("scenes checked: 0, errors: 0\n");

@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/render/material.h"
+#include "engine/scene/asset_ref.h"
 
 namespace rf {
 
@@ -14,7 +15,7 @@ class Decal : public Component {
  public:
   static constexpr const char* kTypeName = "Decal";
 
-  std::shared_ptr<const Texture> texture;  // null: a plain colour quad
+  AssetRef<Texture> texture;  // empty: a plain colour quad
   Color color{1, 1, 1, 1};
   Vec2 size{0.2f, 0.2f};  // metres, before the object's scale
   float offset = 0.005f;  // metres along the normal

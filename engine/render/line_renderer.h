@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/render/material.h"
+#include "engine/scene/asset_ref.h"
 
 namespace rf {
 
@@ -19,7 +20,7 @@ class LineRenderer : public Component {
   Color startColor{1, 1, 1, 1};
   Color endColor{1, 1, 1, 1};
   bool useWorldSpace = true;
-  std::shared_ptr<Material> material;  // null: unlit, alpha blended
+  AssetRef<Material> material;  // empty: unlit, alpha blended
 
   int positionCount() const { return int(positions.size()); }
   /// Resizes the point list (new points at the origin).

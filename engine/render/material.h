@@ -10,6 +10,7 @@
 
 #include "engine/core/math.h"
 #include "engine/render/texture.h"
+#include "engine/scene/asset_ref.h"
 
 namespace rf {
 
@@ -38,7 +39,7 @@ class Material {
   ShaderKind shader = ShaderKind::Lit;
   BlendMode blend = BlendMode::Opaque;
   Color color{1, 1, 1, 1};
-  std::shared_ptr<const Texture> mainTexture;  // null: plain colour
+  AssetRef<Texture> mainTexture;  // empty: plain colour
   Vec2 textureScale{1, 1};
   Vec2 textureOffset{0, 0};
   Color emission{0, 0, 0, 1};  // added to the lit colour (rgb)

@@ -6,15 +6,15 @@
 namespace rf {
 
 MeshRenderer::MeshRenderer(const MeshRenderer& o)
-    : Component(o), mesh(o.mesh), material(o.material), castShadows(o.castShadows),
+    : Component(o), mesh(o.mesh), material(o.material), color(o.color), castShadows(o.castShadows),
       receiveShadows(o.receiveShadows) {}
 
 Material& MeshRenderer::UniqueMaterial() {
-  if (!_uniqueMaterial || !material) {
-    material = material ? std::make_shared<Material>(*material) : std::make_shared<Material>();
-    _uniqueMaterial = true;
+  if (!_own || material.get() != _own.get()) {
+    _own = material ? std::make_shared<Material>(*material) : std::make_shared<Material>();
+    material.Set(material.path(), _own);
   }
-  return *material;
+  return *_own;
 }
 
 Bounds MeshRenderer::worldBounds() const {
@@ -34,8 +34,8 @@ GameObject* CreatePrimitive(World& world, PrimitiveType type, std::string name, 
                             GameObject* parent) {
   GameObject* o = world.CreateObject(std::move(name), parent);
   auto* r = o->AddComponent<MeshRenderer>();
-  r->mesh = Primitive(type);
-  r->material = Material::Create(color);
+  r->SetMesh(Primitive(type));
+  r->SetMaterial(Material::Create(color));
   return o;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/scene/asset_ref.h"
 
 namespace rf {
 
@@ -16,13 +17,16 @@ class MeshRenderer : public Component {
   MeshRenderer() = default;
   MeshRenderer(const MeshRenderer& other);
 
-  std::shared_ptr<const Mesh> mesh;
-  std::shared_ptr<Material> material;
+  AssetRef<Mesh> mesh;  // files: "primitive:Cube" (Sphere, Capsule, Cylinder, Cone, Plane, Quad)
+  AssetRef<Material> material;  // empty: plain white, lit
+  Color color{1, 1, 1, 1};  // multiplies the material's colour (cheap per-object tints)
   bool castShadows = true;
   bool receiveShadows = true;
 
-  /// This renderer's own material, copied from the shared one on first call (changing its
-  /// colour then changes this renderer only).
+  void SetMesh(std::shared_ptr<const Mesh> m) { mesh.Set("", std::move(m)); }
+  void SetMaterial(std::shared_ptr<const Material> m) { material.Set("", std::move(m)); }
+  /// This renderer's own material, copied from the shared one on first call (changing it
+  /// then changes this renderer only).
   Material& UniqueMaterial();
   /// The mesh's bounds in world space (a box around the transformed box).
   Bounds worldBounds() const;
@@ -31,7 +35,7 @@ class MeshRenderer : public Component {
   void OnDisable() override;
 
  private:
-  bool _uniqueMaterial = false;
+  std::shared_ptr<Material> _own;
 };
 
 /// A new object with a MeshRenderer showing `type` in a lit material of `color`.

@@ -8,6 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/render/material.h"
+#include "engine/scene/asset_ref.h"
 
 namespace rf {
 
@@ -39,7 +40,7 @@ class ParticleSystem : public Component {
   float coneAngle = 25;         // degrees around the object's forward axis; 180: all around
   float shapeRadius = 0;        // metres: particles start within this sphere
   int maxParticles = 1000;
-  std::shared_ptr<Material> material;  // null: soft white dots, alpha blended
+  AssetRef<Material> material;  // empty: soft white dots, alpha blended
 
   void Play();
   /// Stops emitting; live particles finish their lives (or vanish with `clear`).

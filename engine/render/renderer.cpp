@@ -255,12 +255,13 @@ void Renderer::Impl::GatherItems(World& world) {
   items.clear();
   items.reserve(reg.meshRenderers.size() + reg.decals.size());
   for (MeshRenderer* r : reg.meshRenderers) {
-    if (!r->mesh || !r->material || r->material->shader == ShaderKind::Sky) continue;
-    const Material& mat = *r->material;
+    static const Material plain;
+    const Material& mat = r->material ? *r->material : plain;
+    if (!r->mesh || mat.shader == ShaderKind::Sky) continue;
     DrawItem it;
-    it.mesh = &r->mesh;
+    it.mesh = &r->mesh.shared();
     it.meshId = r->mesh->id();
-    it.texture = mat.mainTexture ? &mat.mainTexture : nullptr;
+    it.texture = mat.mainTexture ? &mat.mainTexture.shared() : nullptr;
     it.textureId = mat.mainTexture ? mat.mainTexture->id() : 0;
     it.shader = mat.shader;
     it.blend = mat.blend;
@@ -268,21 +269,22 @@ void Renderer::Impl::GatherItems(World& world) {
     it.texST = {mat.textureScale, mat.textureOffset};
     const Mat4& model = r->transform().localToWorld();
     std::copy_n(glm::value_ptr(model), 16, it.instance.model);
-    Store(it.instance.color, mat.color);
+    Color c = mat.color, tint = r->color;
+    Store(it.instance.color, {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a});
     Store(it.instance.emission, {mat.emission.r, mat.emission.g, mat.emission.b, r->receiveShadows ? 1.0f : 0.0f});
     Bounds b = r->worldBounds();
     it.center = b.center;
     it.radius = glm::length(b.extents);
     it.layerBit = 1u << r->gameObject()->layer();
     it.castShadows = r->castShadows;
-    it.transparent = mat.transparent();
+    it.transparent = mat.transparent() || tint.a < 0.999f;
     items.push_back(it);
   }
   for (Decal* d : reg.decals) {
     DrawItem it;
     it.mesh = &DecalQuad();
     it.meshId = DecalQuad()->id();
-    it.texture = d->texture ? &d->texture : nullptr;
+    it.texture = d->texture ? &d->texture.shared() : nullptr;
     it.textureId = d->texture ? d->texture->id() : 0;
     it.shader = d->lit ? ShaderKind::Lit : ShaderKind::Unlit;
     it.blend = BlendMode::Transparent;

@@ -60,11 +60,11 @@ void Renderer::Impl::DrawSky(World& world, Camera& cam, Light* sun, const FrameL
   glUniform3fv(u("uSunColor"), 1, glm::value_ptr(sunColor));
   glUniform3f(u("uSky"), glm::radians(m.GetFloat("_Rotation")), glm::radians(m.GetFloat("_SunSize", 1.5f)),
               std::clamp(m.GetFloat("_CloudCover", 0.45f), 0.0f, 1.0f));
-  bool pano = m.mainTexture != nullptr;
+  bool pano = bool(m.mainTexture);
   glUniform1f(u("uPanorama"), pano ? 1.0f : 0.0f);
   glUniform1i(u("uTex"), 0);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, pano ? cache.Texture(m.mainTexture) : white);
+  glBindTexture(GL_TEXTURE_2D, pano ? cache.Texture(m.mainTexture.shared()) : white);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -198,7 +198,7 @@ void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vecto
       glBindVertexArray(spriteVao);
       current = 1;
     }
-    GLuint tex = en.material && en.material->mainTexture ? cache.Texture(en.material->mainTexture) : 0;
+    GLuint tex = en.material && en.material->mainTexture ? cache.Texture(en.material->mainTexture.shared()) : 0;
     // Particles without a texture are soft dots; lines without one are solid.
     glBindTexture(GL_TEXTURE_2D, tex ? tex : en.kind == 1 ? dot : white);
     glDrawArrays(GL_TRIANGLES, GLint(en.index), GLsizei(en.count));

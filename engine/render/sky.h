@@ -8,6 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/render/material.h"
+#include "engine/scene/asset_ref.h"
 
 namespace rf {
 
@@ -26,7 +27,7 @@ class Sky : public Component {
   float sunSize = 1.5f;      // degrees across the disc
   float cloudCover = 0.45f;  // 0..1
   float rotation = 0;        // degrees, the initial "_Rotation"
-  std::shared_ptr<const Texture> panorama;
+  AssetRef<Texture> panorama;
 
   /// The sky's material (made from the fields above on first use).
   Material& material();

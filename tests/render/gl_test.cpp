@@ -45,7 +45,7 @@ class GlScene : public ::testing::Test {
   GameObject* Add(PrimitiveType type, Vec3 position, Color color, ShaderKind shader = ShaderKind::Lit) {
     auto* o = CreatePrimitive(world, type, "thing", color);
     o->transform().SetPosition(position);
-    o->GetComponent<MeshRenderer>()->material->shader = shader;
+    o->GetComponent<MeshRenderer>()->UniqueMaterial().shader = shader;
     return o;
   }
   void Draw() { renderer.Render(world, kW, kH); }
@@ -154,7 +154,7 @@ TEST_F(GlScene, SkyRotationTurnsThePanoramaAboutTheVerticalAxis) {
   for (int x = 0; x < 4; ++x) tex->SetPixel(x, 0, bands[x]);
   tex->filter = Texture::Filter::Point;
   auto* sky = world.CreateObject("sky")->AddComponent<Sky>();
-  sky->material().mainTexture = tex;
+  sky->material().mainTexture.Set("", tex);
   struct Case {
     float rotation;
     Color seen;
@@ -193,7 +193,7 @@ TEST_F(GlScene, DecalsFollowTheirParentLinesParticlesAndBlendingShowUp) {
   // Half-transparent blue glass in front of a red cube: both colours come through.
   Add(PrimitiveType::Cube, {-1.5f, 0, 0}, {1, 0, 0, 1}, ShaderKind::Unlit);
   auto* glass = Add(PrimitiveType::Quad, {-1.5f, 0, -1}, {0, 0, 1, 0.5f}, ShaderKind::Unlit);
-  glass->GetComponent<MeshRenderer>()->material->blend = BlendMode::Transparent;
+  glass->GetComponent<MeshRenderer>()->UniqueMaterial().blend = BlendMode::Transparent;
   auto* sparks = world.CreateObject("sparks");
   sparks->transform().SetPosition({1.5f, -0.6f, -2});
   auto* ps = sparks->AddComponent<ParticleSystem>();

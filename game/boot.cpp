@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/render/install.h"
@@ -43,6 +44,7 @@ bool StartScene(rf::App& app, rf::SceneManager& scenes) {
 
 void RegisterTypes() {
   rf::RegisterRenderTypes();
+  rf::RegisterAudioTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
   RegisterFlyCamera();
 }

@@ -7,6 +7,8 @@
 #include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/render/install.h"
+#include "engine/render/render_types.h"
 #include "engine/scene/reflect.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/image.h"
@@ -17,6 +19,7 @@
 #include "game/core/base.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
+#include "game/sandbox/fly_camera.h"
 
 namespace rimfire {
 namespace {
@@ -69,13 +72,16 @@ bool StartScene(rf::App& app, rf::SceneManager& scenes) {
 }  // namespace
 
 void RegisterTypes() {
+  rf::RegisterRenderTypes();
   rf::RegisterAudioTypes();
   rf::RegisterUiTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
+  RegisterFlyCamera();
 }
 
 void Boot(rf::App& app) {
   RegisterTypes();
+  if (!app.headless()) rf::InstallRenderer(app);
   ApplicationManager* manager = StartServices(app);
   auto scenes = std::make_shared<rf::SceneManager>(app.world());
   rf::Handle<ApplicationManager> handle(manager);

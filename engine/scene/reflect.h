@@ -20,6 +20,7 @@
 // Private fields register from inside the class (a static Register function).
 // Register on the main thread before any load; loads may read the table from a worker thread.
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -153,9 +154,16 @@ const Codec& TemplateCodec();
 
 bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long& out, ReadContext& ctx);
 bool ReadNumber(const nlohmann::json& j, double& out, ReadContext& ctx);
+void OutOfRange(ReadContext& ctx);
 bool ReadEnum(const nlohmann::json& j, std::type_index type, long long& out, ReadContext& ctx);
 nlohmann::json WriteEnum(std::type_index type, long long value);
-bool ReadRecord(const nlohmann::json& j, const RecordInfo& info, void* owner, ReadContext& ctx);
+/// Reads the fields in `j` into `owner`, then validates. Keys for which `reserved` is true
+/// belong to the file format (a component entry's "type"), not to the record.
+bool ReadRecord(const nlohmann::json& j, const RecordInfo& info, void* owner, ReadContext& ctx,
+                bool (*reserved)(std::string_view) = nullptr);
+const RecordInfo* FindComponentRecord(std::string_view name);
+/// Drops references recorded at the current step path or below (a value being replaced).
+void ClearRefs(ReadContext& ctx);
 nlohmann::json WriteRecord(const RecordInfo& info, const void* owner);
 void RemapRecord(const RecordInfo& info, void* owner, const RefRemap& remap);
 bool CheckArray(const nlohmann::json& j, ReadContext& ctx);
@@ -191,6 +199,10 @@ class FloatCodec final : public Codec {
   bool Read(const nlohmann::json& j, void* v, ReadContext& ctx) const override {
     double x;
     if (!ReadNumber(j, x, ctx)) return false;
+    if (!(std::fabs(x) <= double(std::numeric_limits<V>::max()))) {
+      OutOfRange(ctx);
+      return false;
+    }
     *static_cast<V*>(v) = V(x);
     return true;
   }
@@ -216,6 +228,7 @@ class ArrayCodec final : public Codec {
  public:
   bool Read(const nlohmann::json& j, void* v, ReadContext& ctx) const override {
     if (!CheckArray(j, ctx)) return false;
+    if (HasRefs()) ClearRefs(ctx);
     auto& vec = *static_cast<std::vector<E>*>(v);
     std::vector<E> out(j.size());
     bool ok = true;

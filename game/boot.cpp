@@ -7,6 +7,8 @@
 #include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/render/install.h"
+#include "engine/render/render_types.h"
 #include "engine/scene/reflect.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/image.h"
@@ -18,6 +20,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
 #include "game/player/player_registration.h"
+#include "game/sandbox/fly_camera.h"
 
 namespace rimfire {
 namespace {
@@ -70,14 +73,17 @@ bool StartScene(rf::App& app, rf::SceneManager& scenes) {
 }  // namespace
 
 void RegisterTypes() {
+  rf::RegisterRenderTypes();
   rf::RegisterAudioTypes();
   rf::RegisterUiTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
   RegisterPlayerTypes();
+  RegisterFlyCamera();
 }
 
 void Boot(rf::App& app) {
   RegisterTypes();
+  if (!app.headless()) rf::InstallRenderer(app);
   ApplicationManager* manager = StartServices(app);
   auto scenes = std::make_shared<rf::SceneManager>(app.world());
   rf::Handle<ApplicationManager> handle(manager);

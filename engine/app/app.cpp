@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "engine/app/input_script.h"
+#include "engine/audio/audio_system.h"
+#include "engine/audio/audio_types.h"
 #include "engine/app/window.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -60,6 +62,10 @@ bool App::Setup(int& exitCode) {
     _script = std::make_unique<InputScript>(std::move(*s));
   }
   Input().mouseAsTouch = _options.touch;
+  RegisterAudioTypes();
+  // Headless runs never touch a sound device; sources keep their state all the same.
+  _world->AddSystem(std::make_unique<AudioSystem>(
+      *_world, AudioDevice::Open(_options.headless ? AudioDeviceKind::Null : AudioDeviceKind::Default)));
   Input().screenSize = Vec2(float(_options.width), float(_options.height));
   if (!_options.headless) {
     _window = std::make_unique<Window>();
@@ -92,7 +98,7 @@ int App::Run() {
     float dt = _options.dt > 0 ? _options.dt : float(std::min(start - last, 0.25));
     last = start;
     RunOneFrame(dt);
-    if (_options.dt == 0 || !_options.headless) Pace(start);
+    if (_options.dt == 0 || !_options.headless) Pace();
   }
   if (_window && !_options.screenshot.empty() && !_screenshotTaken) {
     // No --at-frame (or the run ended first): the last frame drawn.
@@ -104,18 +110,23 @@ int App::Run() {
 void App::RunOneFrame(float dt) {
   InputState& input = Input();
   input.BeginFrame();
+  std::optional<bool> focus;
   if (_window) {
     WindowEvents ev = _window->Pump(input);
     if (ev.quit) _quit = true;
-    if (ev.focusLost)
-      for (auto& f : focusChanged) f(false);
-    if (ev.focusGained)
-      for (auto& f : focusChanged) f(true);
+    focus = ev.focus;
   }
   World& w = *_world;
   if (_script) {
     _script->Apply(_frame + 1, w.time().unscaledTime + dt, input);
     if (_script->quitRequested()) _quit = true;
+    if (auto f = _script->TakeFocusChange()) focus = f;
+  }
+  if (focus && *focus != _focused) {
+    _focused = *focus;
+    // Keys held when the window went away would never see their release.
+    if (!_focused) input.ReleaseAll();
+    for (auto& f : focusChanged) f(_focused);
   }
   input.UpdateAxes(dt);
   w.BeginFrame(dt);
@@ -143,10 +154,22 @@ void App::RunOneFrame(float dt) {
   for (auto& f : frameBoundary) f(*this);
 }
 
-void App::Pace(double frameStart) {
-  int target = _world->time().targetFrameRate;
-  if (target <= 0) return;
-  double wait = 1.0 / target - (Now() - frameStart);
+double FramePacer::Wait(double now, int targetFrameRate) {
+  if (targetFrameRate <= 0) {
+    _deadline = 0;
+    return 0;
+  }
+  double period = 1.0 / targetFrameRate;
+  // Deadlines step by whole periods so sleeping late once does not slow the average; after a
+  // long stall the schedule starts over instead of rushing frames to catch up.
+  _deadline = _deadline == 0 || now - _deadline > period ? now + period : _deadline + period;
+  return std::max(0.0, _deadline - now);
+}
+
+void App::Pace() {
+  // With vsync the display paces the frames; the target frame rate applies when it is off.
+  if (_window && _window->vsync()) return;
+  double wait = _pacer.Wait(Now(), _world->time().targetFrameRate);
   if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 }
 
@@ -159,7 +182,8 @@ void App::WriteStateSample() {
     stack.pop_back();
     for (auto& c : o->components()) {
       nlohmann::json out = nlohmann::json::object();
-      if (c->WriteState(out)) state[o->name][c->type().name] = out;
+      bool wrote = c->WriteState(out) || (c->type().writeState && c->type().writeState(*c, out));
+      if (wrote) state[o->name][c->type().name] = out;
     }
     for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
   }

@@ -14,6 +14,16 @@ namespace rf {
 class Window;
 class InputScript;
 
+/// Spaces frames at a target rate: how long to wait before the next frame may start.
+class FramePacer {
+ public:
+  /// Seconds to sleep at `now` (seconds on a steady clock); 0 when the target is not positive.
+  double Wait(double now, int targetFrameRate);
+
+ private:
+  double _deadline = 0;
+};
+
 class App {
  public:
   explicit App(AppOptions options);
@@ -29,6 +39,8 @@ class App {
   World& world() { return *_world; }
   const AppOptions& options() const { return _options; }
   bool headless() const { return _options.headless; }
+  /// False between a focus loss (or minimise) and the focus coming back.
+  bool focused() const { return _focused; }
   int width() const;
   int height() const;
   /// Frames completed since start.
@@ -41,7 +53,7 @@ class App {
   std::function<void(World&, int width, int height)> render;
   /// Run between frames (scene switches happen here).
   std::vector<std::function<void(App&)>> frameBoundary;
-  /// Focus lost (or minimised) and regained.
+  /// Focus lost (or minimised, or sent to the background) and regained; called on each change.
   std::vector<std::function<void(bool focused)>> focusChanged;
   /// Called before the window closes (release GL resources here).
   std::vector<std::function<void()>> shutdown;
@@ -52,7 +64,7 @@ class App {
  private:
   bool Setup(int& exitCode);
   void RunOneFrame(float dt);
-  void Pace(double frameStart);
+  void Pace();
 
   AppOptions _options;
   std::unique_ptr<World> _world;
@@ -61,6 +73,8 @@ class App {
   long _frame = 0;
   bool _quit = false;
   bool _screenshotTaken = false;
+  bool _focused = true;
+  FramePacer _pacer;
 };
 
 }  // namespace rf

@@ -99,10 +99,37 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, std::stri
         error = at + "/touch/phase: expected down, move or up";
         return std::nullopt;
       }
+    } else if (e.contains("pad_button")) {
+      auto b = e["pad_button"].is_string() ? GamepadButtonFromName(e["pad_button"].get<std::string>()) : std::nullopt;
+      if (!b) {
+        error = at + "/pad_button: unknown gamepad button";
+        return std::nullopt;
+      }
+      ev.kind = ScriptEvent::PadButtonEv;
+      ev.padButton = *b;
+    } else if (e.contains("pad_stick")) {
+      std::string which = e["pad_stick"].is_string() ? e["pad_stick"].get<std::string>() : "";
+      if (which != "left" && which != "right") {
+        error = at + "/pad_stick: expected left or right";
+        return std::nullopt;
+      }
+      ev.kind = ScriptEvent::PadStickEv;
+      ev.rightStick = which == "right";
+      if (!e.contains("value") || !vec2("value", ev.vec)) {
+        error = at + "/value: expected [x, y] in -1..1";
+        return std::nullopt;
+      }
+    } else if (e.contains("focus")) {
+      if (!e["focus"].is_boolean()) {
+        error = at + "/focus: expected true or false";
+        return std::nullopt;
+      }
+      ev.kind = ScriptEvent::FocusEv;
+      ev.down = e["focus"].get<bool>();
     } else if (e.contains("quit")) {
       ev.kind = ScriptEvent::QuitEv;
     } else {
-      error = at + ": needs one of key, mouse_button, mouse_move, mouse_at, touch, quit";
+      error = at + ": needs one of key, mouse_button, mouse_move, mouse_at, touch, pad_button, pad_stick, focus, quit";
       return std::nullopt;
     }
     s._events.push_back(ev);
@@ -138,6 +165,15 @@ void InputScript::Apply(long frame, double time, InputState& input) {
         break;
       }
       case ScriptEvent::TouchEv: input.OnTouch(ev.touchId, ev.vec * input.screenSize, ev.phase); break;
+      case ScriptEvent::PadButtonEv:
+        input.OnGamepadConnected(true);
+        input.OnGamepadButton(ev.padButton, ev.down);
+        break;
+      case ScriptEvent::PadStickEv:
+        input.OnGamepadConnected(true);
+        (ev.rightStick ? input.gamepadLook : input.gamepadMove) = glm::clamp(ev.vec, Vec2(-1), Vec2(1));
+        break;
+      case ScriptEvent::FocusEv: _focus = ev.down; break;
       case ScriptEvent::QuitEv: _quit = true; break;
     }
     ev.applied = true;

@@ -5,9 +5,13 @@
 //               {"frame": 10, "mouse_button": "left", "down": true},
 //               {"t": 3.0, "mouse_move": [12, -3]},
 //               {"t": 3.5, "mouse_at": [0.5, 0.5]},
-//               {"t": 4.0, "touch": {"id": 0, "x": 0.1, "y": 0.8, "phase": "down"}}]}
+//               {"t": 4.0, "touch": {"id": 0, "x": 0.1, "y": 0.8, "phase": "down"}},
+//               {"t": 4.5, "pad_button": "a", "down": true},
+//               {"t": 5.0, "pad_stick": "left", "value": [0.0, 1.0]},
+//               {"t": 6.0, "focus": false}]}
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/input.h"
@@ -17,13 +21,15 @@ namespace rf {
 struct ScriptEvent {
   double t = -1;  // unscaled seconds since start, or
   long frame = -1;  // a frame number (the first frame is 1)
-  enum Kind { KeyEv, MouseButtonEv, MouseMoveEv, MouseAtEv, TouchEv, QuitEv } kind = KeyEv;
+  enum Kind { KeyEv, MouseButtonEv, MouseMoveEv, MouseAtEv, TouchEv, PadButtonEv, PadStickEv, FocusEv, QuitEv } kind = KeyEv;
   Key key = Key::None;
   int button = 0;
   bool down = false;
   Vec2 vec{0};  // motion in pixels, or a normalised position
   int touchId = 0;
   TouchPhase phase = TouchPhase::Began;
+  GamepadButton padButton = GamepadButton::A;
+  bool rightStick = false;
   bool applied = false;
 };
 
@@ -38,12 +44,15 @@ class InputScript {
   bool finished() const { return _next >= _events.size(); }
   /// True when a "quit" event has been applied.
   bool quitRequested() const { return _quit; }
+  /// The focus state the last applied "focus" event asked for, once (then empty).
+  std::optional<bool> TakeFocusChange() { return std::exchange(_focus, std::nullopt); }
   const std::vector<ScriptEvent>& events() const { return _events; }
 
  private:
   std::vector<ScriptEvent> _events;
   size_t _next = 0;
   bool _quit = false;
+  std::optional<bool> _focus;
 };
 
 }  // namespace rf

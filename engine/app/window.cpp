@@ -37,6 +37,25 @@ std::optional<Key> FromSdl(SDL_Keycode k) {
   if (k >= SDLK_F1 && k <= SDLK_F12) return Key(uint16_t(Key::F1) + (k - SDLK_F1));
   return std::nullopt;
 }
+std::optional<GamepadButton> PadButton(uint8_t b) {
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return GamepadButton::A;
+    case SDL_CONTROLLER_BUTTON_B: return GamepadButton::B;
+    case SDL_CONTROLLER_BUTTON_X: return GamepadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y: return GamepadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START: return GamepadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return GamepadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return GamepadButton::RightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return GamepadButton::DPadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return GamepadButton::DPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return GamepadButton::DPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return GamepadButton::DPadRight;
+    default: return std::nullopt;
+  }
+}
 int ButtonIndex(uint8_t b) {
   if (b == SDL_BUTTON_LEFT) return 0;
   if (b == SDL_BUTTON_RIGHT) return 1;
@@ -102,7 +121,10 @@ bool Window::Open(const std::string& title, int width, int height, bool offscree
   return true;
 }
 
-void Window::SetVsync(bool on) { SDL_GL_SetSwapInterval(on ? 1 : 0); }
+void Window::SetVsync(bool on) {
+  int r = SDL_GL_SetSwapInterval(on ? 1 : 0);
+  _vsync = on && r == 0;
+}
 
 void Window::ToggleFullscreen() {
   auto* w = (SDL_Window*)_window;
@@ -114,6 +136,12 @@ WindowEvents Window::Pump(InputState& input) {
   WindowEvents out;
   SDL_Event e;
   input.screenSize = Vec2(float(_width), float(_height));
+  // Mouse events come in window coordinates; on high-density displays the drawable has more
+  // pixels than that, and the game works in drawable pixels.
+  int windowW = 1, windowH = 1;
+  SDL_GetWindowSize((SDL_Window*)_window, &windowW, &windowH);
+  Vec2 scale{float(_width) / float(std::max(1, windowW)), float(_height) / float(std::max(1, windowH))};
+  auto pixel = [&](int x, int y) { return Vec2(float(x) * scale.x, float(_height) - float(y) * scale.y); };
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: out.quit = true; break;
@@ -127,14 +155,14 @@ WindowEvents Window::Pump(InputState& input) {
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;  // real touches arrive as fingers
         if (int b = ButtonIndex(e.button.button); b >= 0) {
-          input.OnMousePosition({float(e.button.x), float(_height - e.button.y)});
+          input.OnMousePosition(pixel(e.button.x, e.button.y));
           input.OnMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
         }
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        input.OnMouseMove({float(e.motion.xrel), float(-e.motion.yrel)});
-        if (!input.cursorLocked()) input.OnMousePosition({float(e.motion.x), float(_height - e.motion.y)});
+        input.OnMouseMove({float(e.motion.xrel) * scale.x, float(-e.motion.yrel) * scale.y});
+        if (!input.cursorLocked()) input.OnMousePosition(pixel(e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEWHEEL: input.OnScroll(float(e.wheel.y)); break;
       case SDL_FINGERDOWN:
@@ -144,21 +172,45 @@ WindowEvents Window::Pump(InputState& input) {
         TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                         : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                  : TouchPhase::Moved;
-        input.OnTouch(int(e.tfinger.fingerId % 1000000), p, ph);
+        // Game code sees small ids: the lowest free one from the finger's touch to its lift.
+        auto it = _fingers.find(int64_t(e.tfinger.fingerId));
+        if (it == _fingers.end()) {
+          if (ph != TouchPhase::Began) break;
+          int id = 0;
+          while (std::any_of(_fingers.begin(), _fingers.end(), [id](auto& f) { return f.second == id; })) ++id;
+          it = _fingers.emplace(int64_t(e.tfinger.fingerId), id).first;
+        }
+        input.OnTouch(it->second, p, ph);
+        if (ph == TouchPhase::Ended) _fingers.erase(it);
         break;
       }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (auto b = PadButton(e.cbutton.button)) input.OnGamepadButton(*b, e.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (_controller && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick((SDL_GameController*)_controller)) == e.cdevice.which) {
+          SDL_GameControllerClose((SDL_GameController*)_controller);
+          _controller = nullptr;
+          _triggers[0] = _triggers[1] = false;
+          input.OnGamepadConnected(false);
+        }
+        break;
+      case SDL_APP_WILLENTERBACKGROUND: out.focus = _focused = false; break;
+      case SDL_APP_DIDENTERFOREGROUND: out.focus = _focused = true; break;
+      case SDL_APP_TERMINATING: out.quit = true; break;
       case SDL_CONTROLLERDEVICEADDED:
         if (!_controller) _controller = SDL_GameControllerOpen(e.cdevice.which);
         break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED:
-            out.focusLost = true;
-            input.ReleaseAll();
+          case SDL_WINDOWEVENT_MINIMIZED: out.focus = _focused = false; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: out.focus = _focused = true; break;
+          case SDL_WINDOWEVENT_RESTORED:
+            // Restoring a minimised window gives focus back (un-maximising keeps it as it was).
+            if (!_focused) out.focus = _focused = (SDL_GetWindowFlags((SDL_Window*)_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
             break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED: out.focusGained = true; break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             SDL_GL_GetDrawableSize((SDL_Window*)_window, &_width, &_height);
             out.resized = true;
@@ -169,13 +221,22 @@ WindowEvents Window::Pump(InputState& input) {
   }
   if (_controller) {
     auto* c = (SDL_GameController*)_controller;
+    input.OnGamepadConnected(true);
+    const SDL_GameControllerAxis triggerAxes[2] = {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
+    const GamepadButton triggerButtons[2] = {GamepadButton::LeftTrigger, GamepadButton::RightTrigger};
+    for (int i = 0; i < 2; ++i) {
+      bool pulled = SDL_GameControllerGetAxis(c, triggerAxes[i]) > 16384;
+      if (pulled != _triggers[i]) input.OnGamepadButton(triggerButtons[i], _triggers[i] = pulled);
+    }
     auto axis = [c](SDL_GameControllerAxis a) {
       float v = SDL_GameControllerGetAxis(c, a) / 32767.0f;
       return std::abs(v) < 0.15f ? 0.0f : std::clamp(v, -1.0f, 1.0f);
     };
     input.gamepadMove = Vec2(axis(SDL_CONTROLLER_AXIS_LEFTX), -axis(SDL_CONTROLLER_AXIS_LEFTY));
-    input.gamepadLook = Vec2(axis(SDL_CONTROLLER_AXIS_RIGHTX) * 2.0f, -axis(SDL_CONTROLLER_AXIS_RIGHTY) * 2.0f);
+    input.gamepadLook = Vec2(axis(SDL_CONTROLLER_AXIS_RIGHTX), -axis(SDL_CONTROLLER_AXIS_RIGHTY));
   }
+  // A locked cursor sits in the middle of the window, as UI code expects.
+  if (input.cursorLocked()) input.OnMousePosition({_width * 0.5f, _height * 0.5f});
   input.screenSize = Vec2(float(_width), float(_height));
   return out;
 }

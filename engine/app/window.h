@@ -1,6 +1,8 @@
 #pragma once
 // The SDL window with its OpenGL 3.3 core context, and the device event pump.
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/input.h"
@@ -9,8 +11,9 @@ namespace rf {
 
 struct WindowEvents {
   bool quit = false;
-  bool focusLost = false;
-  bool focusGained = false;
+  /// Set when the window lost focus (or was minimised, or the app went to the background) or
+  /// got it back during the pump: the state it ended in.
+  std::optional<bool> focus;
   bool resized = false;
 };
 
@@ -25,7 +28,9 @@ class Window {
   void Swap();
   int width() const { return _width; }
   int height() const { return _height; }
+  /// Asks for vsync; `vsync()` tells whether the driver gave it.
   void SetVsync(bool on);
+  bool vsync() const { return _vsync; }
   void ToggleFullscreen();
   /// Locks or frees the mouse as the input state asks.
   void ApplyCursor(const InputState& input);
@@ -39,6 +44,10 @@ class Window {
   void* _controller = nullptr;  // SDL_GameController
   int _width = 0, _height = 0;
   bool _cursorLockedApplied = false;
+  bool _vsync = false;
+  bool _focused = true;
+  bool _triggers[2] = {};
+  std::map<int64_t, int> _fingers;  // SDL finger id -> touch id
 };
 
 }  // namespace rf

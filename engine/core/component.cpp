@@ -8,10 +8,12 @@
 
 namespace rf {
 
-Component::Component() { _handle = detail::HandleTable::Get().Allocate(this); }
+Component::Component() {
+  if (!detail::t_deferHandles) _handle = detail::HandleTable::Get().Allocate(this);
+}
 
 Component::Component(const Component& other) : _type(other._type), _enabled(other._enabled) {
-  _handle = detail::HandleTable::Get().Allocate(this);
+  if (!detail::t_deferHandles) _handle = detail::HandleTable::Get().Allocate(this);
 }
 
 Component::~Component() { detail::HandleTable::Get().Release(_handle); }

@@ -22,6 +22,7 @@ class Transform;
 class World;
 struct Collision;
 class Collider;
+class RefRemap;
 
 /// Which per-frame calls a component type overrides; the world calls only those.
 enum Phase : uint32_t {
@@ -37,6 +38,13 @@ struct ComponentType {
   std::string name;
   uint32_t phases = 0;
   std::unique_ptr<Component> (*clone)(const Component&) = nullptr;
+  /// A fresh component with its default tuning (scene loading makes components by type name).
+  std::unique_ptr<Component> (*create)() = nullptr;
+  // Filled in by the field registry (engine/scene) for types that register their fields:
+  // handle fields are remapped on Instantiate and, when the type opts in, its fields make its
+  // state sample.
+  mutable void (*remapFields)(Component&, const RefRemap&) = nullptr;
+  mutable bool (*writeState)(const Component&, nlohmann::json&) = nullptr;
 };
 
 /// Maps the objects and components of an original tree to those of its copy.
@@ -147,6 +155,13 @@ const ComponentType& ComponentTypeOf() {
         auto copy = std::make_unique<T>(static_cast<const T&>(c));
         copy->_type = &ComponentTypeOf<T>();
         return copy;
+      };
+    }
+    if constexpr (std::is_default_constructible_v<T>) {
+      t.create = []() -> std::unique_ptr<Component> {
+        auto c = std::make_unique<T>();
+        c->_type = &ComponentTypeOf<T>();
+        return c;
       };
     }
     return t;

@@ -2,6 +2,8 @@
 
 namespace rf::detail {
 
+thread_local bool t_deferHandles = false;
+
 HandleTable& HandleTable::Get() {
   static HandleTable table;
   return table;

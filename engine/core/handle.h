@@ -14,6 +14,10 @@ struct HandleId {
 };
 
 namespace detail {
+/// While true on a thread, new components get their handle only when added to an object:
+/// scene loading builds components on a worker thread, and the table belongs to the main one.
+extern thread_local bool t_deferHandles;
+
 /// The process-wide slot table behind every handle (main thread only).
 class HandleTable {
  public:

@@ -55,9 +55,39 @@ std::string_view KeyName(Key key) {
   return "";
 }
 
+namespace {
+const char* const kPadNames[] = {"a", "b", "x", "y", "back", "start", "left_stick", "right_stick",
+                                 "left_shoulder", "right_shoulder", "dpad_up", "dpad_down", "dpad_left",
+                                 "dpad_right", "left_trigger", "right_trigger"};
+static_assert(std::size(kPadNames) == size_t(GamepadButton::Count));
+}  // namespace
+
+std::string_view GamepadButtonName(GamepadButton b) {
+  return size_t(b) < std::size(kPadNames) ? kPadNames[size_t(b)] : "";
+}
+
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name) {
+  for (size_t i = 0; i < std::size(kPadNames); ++i)
+    if (EqualNoCase(name, kPadNames[i])) return GamepadButton(i);
+  return std::nullopt;
+}
+
+std::vector<GamepadBinding> DefaultGamepadBindings() {
+  using B = GamepadButton;
+  return {
+      {B::RightTrigger, Key::None, 0}, {B::LeftTrigger, Key::None, 1},  {B::A, Key::Space},
+      {B::B, Key::C},                  {B::X, Key::R},                  {B::Y, Key::F},
+      {B::LeftShoulder, Key::G},       {B::RightShoulder, Key::P},      {B::Start, Key::Escape},
+      {B::LeftStick, Key::LeftShift},  {B::DPadUp, Key::Num1},          {B::DPadRight, Key::Num2},
+      {B::DPadDown, Key::Num3},        {B::DPadLeft, Key::Num4},
+  };
+}
+
 void InputState::BeginFrame() {
   _down.fill(false);
   _up.fill(false);
+  _padDown.fill(false);
+  _padUp.fill(false);
   for (int i = 0; i < 3; ++i) _mouseDown[i] = _mouseUp[i] = false;
   _mouseDelta = Vec2(0);
   _scroll = 0;
@@ -67,22 +97,58 @@ void InputState::BeginFrame() {
     t.phase = TouchPhase::Stationary;
     t.delta = Vec2(0);
   }
+  for (int id : _endNextFrame)
+    for (auto& t : _touches)
+      if (t.id == id) t.phase = TouchPhase::Ended;
+  _endNextFrame.clear();
+}
+
+void InputState::Hold(uint8_t& held, bool& downEdge, bool& upEdge, Holder by, bool down) {
+  uint8_t before = held;
+  held = down ? uint8_t(held | by) : uint8_t(held & ~by);
+  if (!before && held) downEdge = true;
+  if (before && !held) upEdge = true;
 }
 
 void InputState::OnKey(Key k, bool down) {
   size_t i = size_t(k);
   if (i == 0 || i >= kKeys) return;
-  if (down && !_held[i]) _down[i] = true;
-  if (!down && _held[i]) _up[i] = true;
-  _held[i] = down;
+  Hold(_held[i], _down[i], _up[i], kDevice, down);
+}
+
+void InputState::MouseHold(int b, Holder by, bool down) {
+  bool wasHeld = _mouseHeld[b] != 0;
+  Hold(_mouseHeld[b], _mouseDown[b], _mouseUp[b], by, down);
+  bool isHeld = _mouseHeld[b] != 0;
+  if (mouseAsTouch && b == 0 && wasHeld != isHeld)
+    OnTouch(0, _mousePosition, isHeld ? TouchPhase::Began : TouchPhase::Ended);
 }
 
 void InputState::OnMouseButton(int b, bool down) {
   if (b < 0 || b >= 3) return;
-  if (down && !_mouseHeld[b]) _mouseDown[b] = true;
-  if (!down && _mouseHeld[b]) _mouseUp[b] = true;
-  _mouseHeld[b] = down;
-  if (mouseAsTouch && b == 0) OnTouch(0, _mousePosition, down ? TouchPhase::Began : TouchPhase::Ended);
+  MouseHold(b, kDevice, down);
+}
+
+void InputState::OnGamepadButton(GamepadButton b, bool down) {
+  size_t i = size_t(b);
+  if (i >= kPadButtons || _padHeld[i] == down) return;
+  _padHeld[i] = down;
+  (down ? _padDown : _padUp)[i] = true;
+  for (auto& bind : gamepadBindings) {
+    if (bind.button != b) continue;
+    if (bind.key != Key::None && size_t(bind.key) < kKeys)
+      Hold(_held[size_t(bind.key)], _down[size_t(bind.key)], _up[size_t(bind.key)], kPad, down);
+    if (bind.mouseButton >= 0 && bind.mouseButton < 3) MouseHold(bind.mouseButton, kPad, down);
+  }
+}
+
+void InputState::OnGamepadConnected(bool connected) {
+  if (connected == _gamepadConnected) return;
+  _gamepadConnected = connected;
+  if (connected) return;
+  for (size_t i = 0; i < kPadButtons; ++i)
+    if (_padHeld[i]) OnGamepadButton(GamepadButton(i), false);
+  gamepadMove = gamepadLook = Vec2(0);
 }
 
 void InputState::OnMouseMove(Vec2 delta) {
@@ -95,20 +161,31 @@ void InputState::OnTouch(int id, Vec2 position, TouchPhase phase) {
   auto it = std::find_if(_touches.begin(), _touches.end(), [id](const Touch& t) { return t.id == id; });
   if (phase == TouchPhase::Began) {
     if (it != _touches.end()) _touches.erase(it);
+    std::erase(_endNextFrame, id);
     _touches.push_back({id, position, Vec2(0), TouchPhase::Began});
     return;
   }
   if (it == _touches.end()) return;
   it->delta += position - it->position;
   it->position = position;
-  // A touch that began this frame stays "began" even if it also moved.
-  if (phase == TouchPhase::Moved && it->phase == TouchPhase::Began) return;
+  if (it->phase == TouchPhase::Began) {
+    // A touch that began this frame reads "began" for the whole frame, even if it also moved
+    // or lifted; a lift shows as "ended" in the next frame.
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) _endNextFrame.push_back(id);
+    return;
+  }
   it->phase = phase;
 }
 
+const Touch* InputState::GetTouch(int id) const {
+  for (auto& t : _touches)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
 void InputState::UpdateAxes(float dt) {
-  // Desktop feel: toward the pressed direction at 3 units a second, back to rest at 3, and
-  // straight through zero when the direction flips.
+  // Desktop feel for keys: toward the pressed direction at 3 units a second, back to rest at 3,
+  // and straight through zero when the direction flips.
   auto step = [dt](float current, float target) {
     const float sensitivity = 3, gravity = 3;
     if (target != 0) {
@@ -118,36 +195,44 @@ void InputState::UpdateAxes(float dt) {
     float d = gravity * dt;
     return std::abs(current) <= d ? 0.0f : current - d * (current > 0 ? 1 : -1);
   };
-  _horizontal = step(_horizontal, GetAxisRaw("Horizontal"));
-  _vertical = step(_vertical, GetAxisRaw("Vertical"));
+  float keysX = float((GetKey(Key::D) || GetKey(Key::Right)) - (GetKey(Key::A) || GetKey(Key::Left)));
+  float keysY = float((GetKey(Key::W) || GetKey(Key::Up)) - (GetKey(Key::S) || GetKey(Key::Down)));
+  _horizontal = step(_horizontal, keysX);
+  _vertical = step(_vertical, keysY);
+  // The right stick turns at a steady rate whatever the frame rate.
+  _padLook = gamepadLook * gamepadLookSpeed * std::max(0.0f, dt);
 }
 
 float InputState::GetAxisRaw(std::string_view name) const {
   if (name == "Horizontal") {
     float v = float((GetKey(Key::D) || GetKey(Key::Right)) - (GetKey(Key::A) || GetKey(Key::Left)));
-    return v != 0 ? v : gamepadMove.x;
+    return v != 0 ? v : Clamp1(gamepadMove.x);
   }
   if (name == "Vertical") {
     float v = float((GetKey(Key::W) || GetKey(Key::Up)) - (GetKey(Key::S) || GetKey(Key::Down)));
-    return v != 0 ? v : gamepadMove.y;
+    return v != 0 ? v : Clamp1(gamepadMove.y);
   }
-  if (name == "Mouse X") return _mouseDelta.x * 0.1f + gamepadLook.x;
-  if (name == "Mouse Y") return _mouseDelta.y * 0.1f + gamepadLook.y;
+  if (name == "Mouse X") return _mouseDelta.x * 0.1f + _padLook.x;
+  if (name == "Mouse Y") return _mouseDelta.y * 0.1f + _padLook.y;
   return 0;
 }
 
 float InputState::GetAxis(std::string_view name) const {
-  if (name == "Horizontal") return gamepadMove.x != 0 && _horizontal == 0 ? gamepadMove.x : _horizontal;
-  if (name == "Vertical") return gamepadMove.y != 0 && _vertical == 0 ? gamepadMove.y : _vertical;
+  // The stick is analogue already: it shows as it is unless the keys are in use.
+  if (name == "Horizontal") return _horizontal != 0 ? _horizontal : Clamp1(gamepadMove.x);
+  if (name == "Vertical") return _vertical != 0 ? _vertical : Clamp1(gamepadMove.y);
   return GetAxisRaw(name);
 }
 
 void InputState::ReleaseAll() {
+  for (size_t i = 0; i < kPadButtons; ++i)
+    if (_padHeld[i]) OnGamepadButton(GamepadButton(i), false);
   for (size_t i = 1; i < kKeys; ++i)
     if (_held[i]) OnKey(Key(i), false);
   for (int b = 0; b < 3; ++b)
     if (_mouseHeld[b]) OnMouseButton(b, false);
   for (auto& t : _touches) t.phase = TouchPhase::Canceled;
+  _endNextFrame.clear();
 }
 
 InputState& Input() {

@@ -36,13 +36,35 @@ struct Touch {
 
 enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 
+/// Gamepad buttons in SDL's game-controller layout (A at the bottom of the face buttons).
+/// The triggers count as buttons once pulled past half way.
+enum class GamepadButton : uint8_t {
+  A, B, X, Y, Back, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+  DPadUp, DPadDown, DPadLeft, DPadRight, LeftTrigger, RightTrigger, Count
+};
+std::string_view GamepadButtonName(GamepadButton b);
+/// Button from its name ("a", "start", "left_trigger", "dpad_up" ...); case-insensitive.
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name);
+
+/// A gamepad button acting as a key or a mouse button, so keyboard-and-mouse game code
+/// needs nothing extra for a pad.
+struct GamepadBinding {
+  GamepadButton button;
+  Key key = Key::None;   // the key it holds, or
+  int mouseButton = -1;  // the mouse button it holds (0 left, 1 right, 2 middle)
+};
+/// Triggers fire and aim, A jumps, B crouches, X reloads, Y enters cars, the left shoulder
+/// throws a grenade, the right shoulder opens the weapon wheel, Start pauses, the left stick
+/// click runs, the d-pad picks weapon slots 1 to 4.
+std::vector<GamepadBinding> DefaultGamepadBindings();
+
 class InputState {
  public:
   // Reading.
-  bool GetKey(Key k) const { return _held[size_t(k)]; }
+  bool GetKey(Key k) const { return _held[size_t(k)] != 0; }
   bool GetKeyDown(Key k) const { return _down[size_t(k)]; }
   bool GetKeyUp(Key k) const { return _up[size_t(k)]; }
-  bool GetMouseButton(int b) const { return b >= 0 && b < 3 && _mouseHeld[b]; }
+  bool GetMouseButton(int b) const { return b >= 0 && b < 3 && _mouseHeld[b] != 0; }
   bool GetMouseButtonDown(int b) const { return b >= 0 && b < 3 && _mouseDown[b]; }
   bool GetMouseButtonUp(int b) const { return b >= 0 && b < 3 && _mouseUp[b]; }
   /// Mouse position in pixels, origin bottom-left.
@@ -50,10 +72,21 @@ class InputState {
   /// Mouse motion this frame in pixels (x right, y up).
   Vec2 mouseDelta() const { return _mouseDelta; }
   float scrollDelta() const { return _scroll; }
+  /// Fingers down this frame, in the order they touched. Ids are small (the first finger is 0)
+  /// and stay with a finger until it lifts. A tap within one frame reads Began, then Ended.
   const std::vector<Touch>& touches() const { return _touches; }
-  /// "Horizontal", "Vertical" (smoothed to -1..1), "Mouse X", "Mouse Y" (mouse motion).
+  const Touch* GetTouch(int id) const;
+
+  bool gamepadConnected() const { return _gamepadConnected; }
+  bool GetGamepadButton(GamepadButton b) const { return _padHeld[size_t(b)]; }
+  bool GetGamepadButtonDown(GamepadButton b) const { return _padDown[size_t(b)]; }
+  bool GetGamepadButtonUp(GamepadButton b) const { return _padUp[size_t(b)]; }
+  /// Which keys and mouse buttons the gamepad buttons hold (the game may change it).
+  std::vector<GamepadBinding> gamepadBindings = DefaultGamepadBindings();
+  /// "Horizontal", "Vertical" (-1..1: keys smoothed, the left stick as it is), "Mouse X",
+  /// "Mouse Y" (mouse motion of the frame, 0.1 a pixel, plus the right stick).
   float GetAxis(std::string_view name) const;
-  /// The same without smoothing: -1, 0 or 1 for the movement axes.
+  /// The same without smoothing: -1, 0 or 1 from keys, else the stick.
   float GetAxisRaw(std::string_view name) const;
 
   bool cursorLocked() const { return _cursorLocked; }
@@ -65,27 +98,45 @@ class InputState {
   Vec2 screenSize{1280, 720};
   /// Mouse presses also act as touch 0 (`--touch`).
   bool mouseAsTouch = false;
-  /// Gamepad stick values feed the movement and look axes (set by the app each frame).
+  /// Gamepad sticks, -1..1 after the dead zone (x right, y up); they feed the movement and look
+  /// axes. Set by the window each frame a pad is connected, or by input scripts.
   Vec2 gamepadMove{0}, gamepadLook{0};
+  /// "Mouse X"/"Mouse Y" units a second from a fully pushed right stick.
+  float gamepadLookSpeed = 45;
 
   // Feeding (the app and input scripts).
   /// Clears the pressed and released edges and the motion of the last frame.
   void BeginFrame();
   void OnKey(Key k, bool down);
   void OnMouseButton(int button, bool down);
+  /// A pad button; its binding holds its key or mouse button alongside the real ones.
+  void OnGamepadButton(GamepadButton b, bool down);
+  void OnGamepadConnected(bool connected);
   void OnMouseMove(Vec2 delta);
   void OnMousePosition(Vec2 position) { _mousePosition = position; }
   void OnScroll(float d) { _scroll += d; }
   void OnTouch(int id, Vec2 position, TouchPhase phase);
-  /// Advances the axis smoothing by a real frame time.
+  /// Advances the axis smoothing (and the stick look) by a real frame time in seconds.
   void UpdateAxes(float dt);
   /// Releases everything (focus loss).
   void ReleaseAll();
 
  private:
+  // Keys and mouse buttons can be held by the keyboard and mouse, by the pad, or both; the
+  // edges come when the first holder presses and the last one lets go.
+  enum Holder : uint8_t { kDevice = 1, kPad = 2 };
+  void Hold(uint8_t& held, bool& downEdge, bool& upEdge, Holder by, bool down);
+  void MouseHold(int b, Holder by, bool down);
   static constexpr size_t kKeys = size_t(Key::Count);
-  std::array<bool, kKeys> _held{}, _down{}, _up{};
-  bool _mouseHeld[3]{}, _mouseDown[3]{}, _mouseUp[3]{};
+  static constexpr size_t kPadButtons = size_t(GamepadButton::Count);
+  std::array<uint8_t, kKeys> _held{};
+  std::array<bool, kKeys> _down{}, _up{};
+  uint8_t _mouseHeld[3]{};
+  bool _mouseDown[3]{}, _mouseUp[3]{};
+  std::array<bool, kPadButtons> _padHeld{}, _padDown{}, _padUp{};
+  bool _gamepadConnected = false;
+  Vec2 _padLook{0};
+  std::vector<int> _endNextFrame;  // touches that began and ended within one frame
   Vec2 _mousePosition{0}, _mouseDelta{0};
   float _scroll = 0;
   std::vector<Touch> _touches;

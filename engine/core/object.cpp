@@ -152,15 +152,26 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::PropagateActive(bool parentActive) {
+  // Like a scene load: the whole subtree's flags change first, then components are created,
+  // enabled or disabled depth first, so a component sees its children's final state.
+  std::vector<GameObject*> changed;
+  CollectActiveChanges(parentActive, changed);
+  for (GameObject* o : changed) {
+    if (o->_activeInHierarchy != o->_activationTarget) continue;  // flipped back meanwhile
+    if (o->_activeInHierarchy)
+      o->ActivateComponents();
+    else
+      o->DeactivateComponents();
+  }
+}
+
+void GameObject::CollectActiveChanges(bool parentActive, std::vector<GameObject*>& out) {
   bool now = parentActive && _activeSelf && !_constructing && !_destroyFreed;
   if (now == _activeInHierarchy) return;
   _activeInHierarchy = now;
-  if (now)
-    ActivateComponents();
-  else
-    DeactivateComponents();
-  // A component may have flipped the object back while it was being (de)activated.
-  for (size_t i = 0; i < _children.size(); ++i) _children[i]->PropagateActive(_activeInHierarchy);
+  _activationTarget = now;
+  out.push_back(this);
+  for (auto* c : _children) c->CollectActiveChanges(now, out);
 }
 
 void GameObject::ActivateComponents() {
@@ -192,6 +203,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> c) {
     log::Error("GameObject " + name + ": a component was added without its type record");
     return nullptr;
   }
+  if (!raw->_handle) raw->_handle = detail::HandleTable::Get().Allocate(raw);
   _components.push_back(std::move(c));
   _world.AttachComponent(raw);
   return raw;

@@ -154,6 +154,7 @@ class GameObject {
   friend class World;
   friend class Transform;
   void PropagateActive(bool parentActive);
+  void CollectActiveChanges(bool parentActive, std::vector<GameObject*>& out);
   void ActivateComponents();
   void DeactivateComponents();
   template <class T>
@@ -167,6 +168,7 @@ class GameObject {
   bool _activeInHierarchy = false;
   bool _destroyPending = false;
   bool _destroyFreed = false;  // being freed: never reactivated
+  bool _activationTarget = false;
   bool _constructing = false;  // true while a copy or a scene is still being assembled
   GameObject* _parent = nullptr;
   std::vector<GameObject*> _children;

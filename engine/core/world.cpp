@@ -98,7 +98,10 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
   RefRemap remap;
   std::vector<Component*> copies;
   GameObject* root = CopyTree(*this, original, parent, remap, copies);
-  for (auto* c : copies) c->RemapReferences(remap);
+  for (auto* c : copies) {
+    c->RemapReferences(remap);
+    if (c->type().remapFields) c->type().remapFields(*c, remap);
+  }
   FinishConstruction(root);
   return root;
 }
@@ -109,7 +112,10 @@ GameObject* World::Instantiate(const GameObject& original, Vec3 position, Quat r
   std::vector<Component*> copies;
   GameObject* root = CopyTree(*this, original, parent, remap, copies);
   root->transform().SetPositionAndRotation(position, rotation);
-  for (auto* c : copies) c->RemapReferences(remap);
+  for (auto* c : copies) {
+    c->RemapReferences(remap);
+    if (c->type().remapFields) c->type().remapFields(*c, remap);
+  }
   FinishConstruction(root);
   return root;
 }
@@ -185,7 +191,7 @@ void World::FreeObject(GameObject* o) {
       }
       std::erase(_startQueue, c.get());
     }
-  for (auto& s : _systems)
+  for (auto* s : SystemSnapshot())
     for (auto* obj : all) s->OnObjectDestroyed(*obj);
   auto& list = o->_parent ? o->_parent->_children : _roots;
   list.erase(std::remove(list.begin(), list.end(), o), list.end());
@@ -328,6 +334,14 @@ void World::CompactPhases() {
 
 // ---------------------------------------------------------------- systems
 
+std::vector<WorldSystem*> World::SystemSnapshot() const {
+  // A system may be added while the frame walks the list (a tween started from a contact).
+  std::vector<WorldSystem*> out;
+  out.reserve(_systems.size());
+  for (auto& s : _systems) out.push_back(s.get());
+  return out;
+}
+
 void World::AddSystem(std::unique_ptr<WorldSystem> system) {
   _systems.push_back(std::move(system));
   std::stable_sort(_systems.begin(), _systems.end(),
@@ -358,24 +372,24 @@ void World::RunFrame() {
     _time.deltaTime = step;
     _time.time = _time.fixedTime;
     RunPhase(1);
-    for (auto& s : _systems) s->FixedStep(step);
+    for (auto* s : SystemSnapshot()) s->FixedStep(step);
     _time.inFixedStep = false;
   }
   _time.deltaTime = frameDt;
   _time.time = frameTime;
-  for (auto& s : _systems) s->AfterPhysics();
+  for (auto* s : SystemSnapshot()) s->AfterPhysics();
   RunStarts();
   RunPhase(0);
   RunRoutines(false);
-  for (auto& s : _systems) s->Animate(_time.deltaTime);
+  for (auto* s : SystemSnapshot()) s->Animate(_time.deltaTime);
   RunPhase(2);
   RunPhase(3);
-  for (auto& s : _systems) s->SolveIK();
+  for (auto* s : SystemSnapshot()) s->SolveIK();
 }
 
 void World::EndFrame() {
   RunRoutines(true);
-  for (auto& s : _systems) s->EndOfFrame();
+  for (auto* s : SystemSnapshot()) s->EndOfFrame();
   for (size_t i = 0; i < _delayed.size();) {
     if (!_delayed[i].object) {
       _delayed.erase(_delayed.begin() + i);

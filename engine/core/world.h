@@ -131,6 +131,7 @@ class World {
   void CompactRoutines();
   void FreeObject(GameObject* o);
   void CompactPhases();
+  std::vector<WorldSystem*> SystemSnapshot() const;
 
   TimeState _time;
   int _currentSceneId = 0;

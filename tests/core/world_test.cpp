@@ -84,6 +84,18 @@ TEST_F(WorldTest, InactiveObjectIsCreatedOnFirstActivation) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}));
 }
 
+TEST_F(WorldTest, ActivationSetsTheWholeSubtreeBeforeCreatingComponents) {
+  struct Looker : Component {
+    size_t seen = 0;
+    void Awake() override { seen = gameObject()->GetComponentsInChildren<Quiet>().size(); }
+  };
+  auto* root = world.CreateObjectUnderConstruction("root");
+  auto* looker = root->AddComponent<Looker>();
+  world.CreateObjectUnderConstruction("child", root)->AddComponent<Quiet>();
+  world.FinishConstruction(root);
+  EXPECT_EQ(looker->seen, 1u);  // the child already counts as active
+}
+
 TEST_F(WorldTest, ComponentAddedDuringUpdateStartsNextFrame) {
   struct Spawner : Component {
     bool done = false;

@@ -1,0 +1,117 @@
+#include "engine/tween/ease.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace rf {
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+// Overshoot of the back curves: about 10 percent past the end.
+constexpr float kBack = 1.70158f;
+constexpr float kBackInOut = kBack * 1.525f;
+
+float OutBounce(float t) {
+  constexpr float n = 7.5625f, d = 2.75f;
+  if (t < 1 / d) return n * t * t;
+  if (t < 2 / d) {
+    t -= 1.5f / d;
+    return n * t * t + 0.75f;
+  }
+  if (t < 2.5f / d) {
+    t -= 2.25f / d;
+    return n * t * t + 0.9375f;
+  }
+  t -= 2.625f / d;
+  return n * t * t + 0.984375f;
+}
+
+// Power curves share one shape: In is t^n, Out mirrors it, InOut joins both halves.
+float InPow(float t, int n) { return std::pow(t, float(n)); }
+float OutPow(float t, int n) { return 1 - std::pow(1 - t, float(n)); }
+float InOutPow(float t, int n) {
+  return t < 0.5f ? std::pow(2.0f, float(n - 1)) * std::pow(t, float(n))
+                  : 1 - std::pow(-2 * t + 2, float(n)) / 2;
+}
+
+constexpr std::string_view kNames[kEaseCount] = {
+    "Linear",    "InSine",     "OutSine",      "InOutSine",  "InQuad",     "OutQuad",
+    "InOutQuad", "InCubic",    "OutCubic",     "InOutCubic", "InQuart",    "OutQuart",
+    "InOutQuart", "InQuint",   "OutQuint",     "InOutQuint", "InExpo",     "OutExpo",
+    "InOutExpo", "InCirc",     "OutCirc",      "InOutCirc",  "InBack",     "OutBack",
+    "InOutBack", "InElastic",  "OutElastic",   "InOutElastic", "InBounce", "OutBounce",
+    "InOutBounce"};
+
+}  // namespace
+
+float Evaluate(Ease ease, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  // The ends are exact for every curve, so a finished tween lands on its target value.
+  if (t <= 0) return 0;
+  if (t >= 1) return 1;
+  switch (ease) {
+    case Ease::Linear: return t;
+    case Ease::InSine: return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine: return std::sin(t * kPi / 2);
+    case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
+    case Ease::InQuad: return InPow(t, 2);
+    case Ease::OutQuad: return OutPow(t, 2);
+    case Ease::InOutQuad: return InOutPow(t, 2);
+    case Ease::InCubic: return InPow(t, 3);
+    case Ease::OutCubic: return OutPow(t, 3);
+    case Ease::InOutCubic: return InOutPow(t, 3);
+    case Ease::InQuart: return InPow(t, 4);
+    case Ease::OutQuart: return OutPow(t, 4);
+    case Ease::InOutQuart: return InOutPow(t, 4);
+    case Ease::InQuint: return InPow(t, 5);
+    case Ease::OutQuint: return OutPow(t, 5);
+    case Ease::InOutQuint: return InOutPow(t, 5);
+    case Ease::InExpo: return std::pow(2.0f, 10 * t - 10);
+    case Ease::OutExpo: return 1 - std::pow(2.0f, -10 * t);
+    case Ease::InOutExpo:
+      return t < 0.5f ? std::pow(2.0f, 20 * t - 10) / 2 : (2 - std::pow(2.0f, -20 * t + 10)) / 2;
+    case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
+    case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
+    case Ease::InOutCirc:
+      return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2
+                      : (std::sqrt(1 - (-2 * t + 2) * (-2 * t + 2)) + 1) / 2;
+    case Ease::InBack: return (kBack + 1) * t * t * t - kBack * t * t;
+    case Ease::OutBack: {
+      const float u = t - 1;
+      return 1 + (kBack + 1) * u * u * u + kBack * u * u;
+    }
+    case Ease::InOutBack: {
+      const float u = 2 * t, v = 2 * t - 2;
+      return t < 0.5f ? u * u * ((kBackInOut + 1) * u - kBackInOut) / 2
+                      : (v * v * ((kBackInOut + 1) * v + kBackInOut) + 2) / 2;
+    }
+    case Ease::InElastic:
+      return -std::pow(2.0f, 10 * t - 10) * std::sin((10 * t - 10.75f) * (2 * kPi / 3));
+    case Ease::OutElastic:
+      return std::pow(2.0f, -10 * t) * std::sin((10 * t - 0.75f) * (2 * kPi / 3)) + 1;
+    case Ease::InOutElastic: {
+      const float s = std::sin((20 * t - 11.125f) * (2 * kPi / 4.5f));
+      return t < 0.5f ? -(std::pow(2.0f, 20 * t - 10) * s) / 2
+                      : std::pow(2.0f, -20 * t + 10) * s / 2 + 1;
+    }
+    case Ease::InBounce: return 1 - OutBounce(1 - t);
+    case Ease::OutBounce: return OutBounce(t);
+    case Ease::InOutBounce:
+      return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
+  }
+  return t;
+}
+
+std::string_view EaseName(Ease ease) {
+  const int i = int(ease);
+  return i >= 0 && i < kEaseCount ? kNames[i] : std::string_view{};
+}
+
+std::optional<Ease> EaseFromName(std::string_view name) {
+  for (int i = 0; i < kEaseCount; ++i)
+    if (kNames[i] == name) return Ease(i);
+  return std::nullopt;
+}
+
+}  // namespace rf

@@ -1,0 +1,324 @@
+#include "game/core/base.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/layers.h"
+#include "engine/core/world.h"
+
+namespace rimfire {
+using rf::Tween;
+using rf::TweenSequence;
+
+namespace {
+constexpr const char* kNoAnchoredZ = "RectTransfrom does not have anchoredPosition.z";
+}
+
+BaseUiAccess& BaseUiAccess::Get() {
+  static BaseUiAccess access;
+  return access;
+}
+
+bool Base::IsRect() const {
+  auto& ui = BaseUiAccess::Get();
+  return ui.getAnchored && ui.getAnchored(*gameObject()).has_value();
+}
+
+Vec2 Base::Anchored() const { return *BaseUiAccess::Get().getAnchored(*gameObject()); }
+void Base::SetAnchored(Vec2 p) { BaseUiAccess::Get().setAnchored(*gameObject(), p); }
+
+Color Base::UiColor() const {
+  auto& ui = BaseUiAccess::Get();
+  std::optional<Color> c = ui.getColor ? ui.getColor(*gameObject()) : std::nullopt;
+  if (!c) throw std::logic_error("not implemented");
+  return *c;
+}
+
+// ---------------------------------------------------------------- hierarchy and transform
+
+void Base::Unparent() { gameObject()->Detach(); }
+void Base::SetSiblingIndex(int index) { gameObject()->SetSiblingIndex(index); }
+
+Vec3 Base::GetPosition() const {
+  if (IsRect()) return Vec3(Anchored(), 0);
+  return transform().position();
+}
+float Base::GetPositionZ() const {
+  if (IsRect()) throw std::logic_error(kNoAnchoredZ);
+  return transform().position().z;
+}
+Vec3 Base::GetLocalPosition() const {
+  if (IsRect()) return Vec3(Anchored(), 0);
+  return transform().localPosition();
+}
+float Base::GetLocalPositionZ() const {
+  if (IsRect()) throw std::logic_error(kNoAnchoredZ);
+  return transform().localPosition().z;
+}
+Quat Base::GetRotation() const { return transform().rotation(); }
+Quat Base::GetLocalRotation() const { return transform().localRotation(); }
+Vec3 Base::GetEulerRotation() const { return transform().eulerAngles(); }
+Vec3 Base::GetLocalEulerRotation() const { return transform().localEulerAngles(); }
+Vec3 Base::GetScale() const { return transform().localScale(); }
+
+void Base::SetPosition(Vec3 p) {
+  if (IsRect())
+    SetAnchored({p.x, p.y});
+  else
+    transform().SetPosition(p);
+}
+void Base::SetPositionX(float x) {
+  Vec3 p = GetPosition();
+  p.x = x;
+  SetPosition(p);
+}
+void Base::SetPositionY(float y) {
+  Vec3 p = GetPosition();
+  p.y = y;
+  SetPosition(p);
+}
+void Base::SetPositionZ(float z) {
+  if (IsRect()) throw std::logic_error(kNoAnchoredZ);
+  Vec3 p = transform().position();
+  p.z = z;
+  transform().SetPosition(p);
+}
+void Base::SetLocalPosition(Vec3 p) {
+  if (IsRect())
+    SetAnchored({p.x, p.y});
+  else
+    transform().SetLocalPosition(p);
+}
+void Base::SetLocalPositionX(float x) {
+  Vec3 p = GetLocalPosition();
+  p.x = x;
+  SetLocalPosition(p);
+}
+void Base::SetLocalPositionY(float y) {
+  Vec3 p = GetLocalPosition();
+  p.y = y;
+  SetLocalPosition(p);
+}
+void Base::SetLocalPositionZ(float z) {
+  if (IsRect()) throw std::logic_error(kNoAnchoredZ);
+  Vec3 p = transform().localPosition();
+  p.z = z;
+  transform().SetLocalPosition(p);
+}
+void Base::SetRotation(Quat q) { transform().SetRotation(q); }
+void Base::SetRotation(Vec3 e) { transform().SetEulerAngles(e); }
+void Base::SetLocalRotation(Quat q) { transform().SetLocalRotation(q); }
+void Base::SetLocalRotation(Vec3 e) { transform().SetLocalEulerAngles(e); }
+void Base::SetRotationX(float x) {
+  Vec3 e = GetEulerRotation();
+  e.x = x;
+  SetRotation(e);
+}
+void Base::SetRotationY(float y) {
+  Vec3 e = GetEulerRotation();
+  e.y = y;
+  SetRotation(e);
+}
+void Base::SetRotationZ(float z) {
+  Vec3 e = GetEulerRotation();
+  e.z = z;
+  SetRotation(e);
+}
+void Base::SetLocalRotationX(float x) {
+  Vec3 e = GetLocalEulerRotation();
+  e.x = x;
+  SetLocalRotation(e);
+}
+void Base::SetLocalRotationY(float y) {
+  Vec3 e = GetLocalEulerRotation();
+  e.y = y;
+  SetLocalRotation(e);
+}
+void Base::SetLocalRotationZ(float z) {
+  Vec3 e = GetLocalEulerRotation();
+  e.z = z;
+  SetLocalRotation(e);
+}
+void Base::SetScale(Vec3 s) { transform().SetLocalScale(s); }
+void Base::SetScaleX(float x) {
+  Vec3 s = GetScale();
+  s.x = x;
+  SetScale(s);
+}
+void Base::SetScaleY(float y) {
+  Vec3 s = GetScale();
+  s.y = y;
+  SetScale(s);
+}
+void Base::SetScaleZ(float z) {
+  Vec3 s = GetScale();
+  s.z = z;
+  SetScale(s);
+}
+
+// ---------------------------------------------------------------- sequences
+
+void Base::OnDisable() { KillSequences(false); }
+void Base::OnDestroy() { KillSequences(false); }
+
+TweenSequence Base::Sequence(std::initializer_list<Tween> steps) {
+  TweenSequence s = rf::Tweens().CreateSequence();
+  if (gameObject()->layer() == rf::layers::kUI) s.SetUpdate(rf::UpdateMode::Unscaled);
+  for (const Tween& step : steps) s.Append(step);
+  rf::Handle<rf::Component> self(this);
+  s.OnKill([this, self, s]() {
+    if (!self) return;
+    auto& list = _sequences;
+    auto it = std::find(list.begin(), list.end(), s);
+    if (it != list.end()) list.erase(it);
+  });
+  _sequences.push_back(s);
+  return s;
+}
+
+void Base::PauseSequence(const std::string& id) {
+  for (auto& s : _sequences)
+    if (s.Id() == id) s.Pause();
+}
+void Base::PauseSequences() {
+  for (auto& s : _sequences) s.Pause();
+}
+void Base::ResumeSequence(const std::string& id) {
+  for (auto& s : _sequences)
+    if (s.Id() == id) s.Play();
+}
+void Base::ResumeSequences() {
+  for (auto& s : _sequences) s.Play();
+}
+
+void Base::KillSequence(const std::string& id, bool complete) {
+  if (id.empty()) return;  // entries without an id never match
+  for (size_t i = _sequences.size(); i-- > 0;) {
+    if (i >= _sequences.size() || _sequences[i].Id() != id) continue;
+    TweenSequence s = _sequences[i];
+    _sequences.erase(_sequences.begin() + long(i));
+    s.Kill(complete);
+  }
+}
+
+void Base::KillSequences(bool complete) {
+  auto all = std::move(_sequences);
+  _sequences.clear();
+  for (size_t i = all.size(); i-- > 0;) all[i].Kill(complete);
+}
+
+bool Base::ContainsSequence(const std::string& id) const {
+  for (auto& s : _sequences)
+    if (s.IsActive() && !id.empty() && s.Id() == id) return true;
+  return false;
+}
+
+bool Base::IsAnySequenceRunning() const { return !_sequences.empty(); }
+
+// ---------------------------------------------------------------- tween factories
+
+Tween Base::Move(Vec3 target, float d) {
+  return Tween::To([this] { return GetPosition(); }, [this](Vec3 p) { SetPosition(p); }, target, d);
+}
+Tween Base::MoveX(float x, float d) {
+  return Tween::To([this] { return GetPosition().x; }, [this](float v) { SetPositionX(v); }, x, d);
+}
+Tween Base::MoveY(float y, float d) {
+  return Tween::To([this] { return GetPosition().y; }, [this](float v) { SetPositionY(v); }, y, d);
+}
+Tween Base::MoveZ(float z, float d) {
+  if (IsRect()) throw std::logic_error(kNoAnchoredZ);
+  return Tween::To([this] { return transform().position().z; }, [this](float v) { SetPositionZ(v); }, z, d);
+}
+Tween Base::MoveLocal(Vec3 target, float d) {
+  return Tween::To([this] { return GetLocalPosition(); }, [this](Vec3 p) { SetLocalPosition(p); }, target, d);
+}
+Tween Base::MoveLocalX(float x, float d) {
+  return Tween::To([this] { return GetLocalPosition().x; }, [this](float v) { SetLocalPositionX(v); }, x, d);
+}
+Tween Base::MoveLocalY(float y, float d) {
+  return Tween::To([this] { return GetLocalPosition().y; }, [this](float v) { SetLocalPositionY(v); }, y, d);
+}
+Tween Base::MoveLocalZ(float z, float d) {
+  if (IsRect()) throw std::logic_error(kNoAnchoredZ);
+  return Tween::To([this] { return transform().localPosition().z; }, [this](float v) { SetLocalPositionZ(v); }, z, d);
+}
+Tween Base::Rotate(Quat target, float d) {
+  return Tween::To([this] { return GetRotation(); }, [this](Quat q) { SetRotation(q); }, target, d);
+}
+Tween Base::RotateX(float x, float d) {
+  return Tween::To([this] { return GetRotationX(); }, [this](float v) { SetRotationX(v); }, x, d);
+}
+Tween Base::RotateY(float y, float d) {
+  return Tween::To([this] { return GetRotationY(); }, [this](float v) { SetRotationY(v); }, y, d);
+}
+Tween Base::RotateZ(float z, float d) {
+  return Tween::To([this] { return GetRotationZ(); }, [this](float v) { SetRotationZ(v); }, z, d);
+}
+Tween Base::RotateLocal(Quat target, float d) {
+  return Tween::To([this] { return GetLocalRotation(); }, [this](Quat q) { SetLocalRotation(q); }, target, d);
+}
+Tween Base::RotateLocalX(float x, float d) {
+  return Tween::To([this] { return GetLocalRotationX(); }, [this](float v) { SetLocalRotationX(v); }, x, d);
+}
+Tween Base::RotateLocalY(float y, float d) {
+  return Tween::To([this] { return GetLocalRotationY(); }, [this](float v) { SetLocalRotationY(v); }, y, d);
+}
+Tween Base::RotateLocalZ(float z, float d) {
+  return Tween::To([this] { return GetLocalRotationZ(); }, [this](float v) { SetLocalRotationZ(v); }, z, d);
+}
+Tween Base::Scale(Vec3 target, float d) {
+  return Tween::To([this] { return GetScale(); }, [this](Vec3 s) { SetScale(s); }, target, d);
+}
+Tween Base::ScaleX(float x, float d) {
+  return Tween::To([this] { return GetScaleX(); }, [this](float v) { SetScaleX(v); }, x, d);
+}
+Tween Base::ScaleY(float y, float d) {
+  return Tween::To([this] { return GetScaleY(); }, [this](float v) { SetScaleY(v); }, y, d);
+}
+Tween Base::ScaleZ(float z, float d) {
+  return Tween::To([this] { return GetScaleZ(); }, [this](float v) { SetScaleZ(v); }, z, d);
+}
+Tween Base::Fade(float alpha, float d) {
+  UiColor();  // no UI image or text: a usage error, nothing is created
+  return Tween::To([this] { return GetFade(); }, [this](float a) { SetFade(a); }, alpha, d);
+}
+Tween Base::ColorTo(Color target, float d) {
+  UiColor();
+  return Tween::To([this] { return GetColor(); }, [this](Color c) { SetColor(c); }, target, d);
+}
+
+float Base::GetFade() const { return UiColor().a; }
+void Base::SetFade(float alpha) {
+  Color c = UiColor();
+  c.a = alpha;
+  BaseUiAccess::Get().setColor(*gameObject(), c);
+}
+Color Base::GetColor() const { return UiColor(); }
+void Base::SetColor(Color c) {
+  UiColor();
+  BaseUiAccess::Get().setColor(*gameObject(), c);
+}
+
+// ---------------------------------------------------------------- activation and delayed actions
+
+void Base::Activate() { gameObject()->SetActive(true); }
+void Base::Deactivate() { gameObject()->SetActive(false); }
+
+rf::RoutineHandle Base::DelayAction(float delay, std::function<void()> action, bool timeIndependent) {
+  return StartRoutine(DelayActionRoutine(delay, std::move(action), timeIndependent));
+}
+
+rf::Routine Base::DelayActionRoutine(float delay, std::function<void()> action, bool timeIndependent) {
+  float remaining = delay;
+  for (;;) {
+    if (remaining < 0) {
+      action();
+      co_return;
+    }
+    remaining -= timeIndependent ? rf::Time().unscaledDeltaTime : rf::Time().deltaTime;
+    co_await rf::WaitNextFrame();
+  }
+}
+
+}  // namespace rimfire

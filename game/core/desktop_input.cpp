@@ -1,0 +1,84 @@
+#include "game/core/desktop_input.h"
+
+#include "game/core/events.h"
+#include "game/core/game_manager.h"
+#include "game/player/player_behaviour.h"
+
+namespace rimfire {
+using rf::Input;
+
+void DesktopInput::Awake() {
+  if (isCursorLocked) LockCursor();
+  Events::GamePaused += Bind<&DesktopInput::OnGamePaused>(this);
+  Events::GameResumed += Bind<&DesktopInput::OnGameResumed>(this);
+  Events::PlayerDied += Bind<&DesktopInput::OnPlayerDied>(this);
+}
+
+void DesktopInput::OnDestroy() {
+  Events::GamePaused -= Bind<&DesktopInput::OnGamePaused>(this);
+  Events::GameResumed -= Bind<&DesktopInput::OnGameResumed>(this);
+  Events::PlayerDied -= Bind<&DesktopInput::OnPlayerDied>(this);
+}
+
+void DesktopInput::Update() {
+  auto& in = Input();
+  if (GameManager::IsGamePaused) {
+    InputController::VerticalRotation = 0;
+    InputController::HorizontalRotation = 0;
+    return;
+  }
+  if (in.GetKeyDown(chooseWeaponKeyCode)) {
+    isWeaponChoose = true;
+    UnlockCursor();
+    Events::WeaponChooseStartRequest.Call();
+  } else if (in.GetKeyUp(chooseWeaponKeyCode)) {
+    isWeaponChoose = false;
+    LockCursor();
+    Events::WeaponChooseFinishRequest.Call();
+  }
+  InputController::VerticalMovement = in.GetAxis("Vertical");
+  InputController::HorizontalMovement = in.GetAxis("Horizontal");
+  InputController::VerticalRotation = isWeaponChoose ? 0 : in.GetAxis("Mouse Y") * mouseSensitivity;
+  InputController::HorizontalRotation = isWeaponChoose ? 0 : in.GetAxis("Mouse X") * mouseSensitivity;
+  if (isWeaponChoose) return;  // no other key acts while choosing a weapon
+  if (in.GetKeyDown(pauseGameKeyCode)) Events::GamePauseRequested.Call();
+  InputController::IsRun = in.GetKey(runKeyCode);
+  InputController::IsBrakePressed = in.GetKey(carBrakeKeyCode);
+  if (in.GetKeyDown(jumpKeyCode)) Events::JumpRequested.Call();
+  if (in.GetKeyDown(crouchKeyCode)) Events::CrouchRequested.Call();
+  if (in.GetMouseButton(0)) Events::FireRequested.Call();
+  if (in.GetKeyDown(reloadKeyCode)) Events::ReloadRequested.Call();
+  if (in.GetKeyDown(dropWeaponKeyCode)) {
+    PlayerBehaviour* player = PlayerBehaviour::GetInstance();
+    Events::DropWeaponRequested.Call(player ? player->CurrentWeaponIndex : -1);
+  }
+  if (in.GetMouseButtonDown(1)) Events::AimActivateRequested.Call();
+  for (size_t i = 0; i < swapWeaponKeyCodes.size(); ++i)
+    if (in.GetKeyDown(swapWeaponKeyCodes[i])) Events::SwapWeaponRequested.Call(int(i) - 1);
+  if (in.GetKeyDown(grenadeKeyCode))
+    Events::GrenadeStartThrowRequest.Call();
+  else if (in.GetKeyUp(grenadeKeyCode))
+    Events::GrenadeFinishThrowRequest.Call();
+  if (in.GetKeyDown(useVehicleKeyCode)) Events::UseVehicleRequested.Call();
+}
+
+void DesktopInput::OnGamePaused() {
+  if (isCursorLocked) UnlockCursor();
+}
+void DesktopInput::OnGameResumed() {
+  if (isCursorLocked) LockCursor();
+}
+void DesktopInput::OnPlayerDied() {
+  if (isCursorLocked) UnlockCursor();
+}
+
+void DesktopInput::LockCursor() {
+  Input().SetCursorLocked(true);
+  Input().SetCursorVisible(false);
+}
+void DesktopInput::UnlockCursor() {
+  Input().SetCursorLocked(false);
+  Input().SetCursorVisible(true);
+}
+
+}  // namespace rimfire

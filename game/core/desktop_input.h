@@ -1,0 +1,44 @@
+#pragma once
+// Keyboard and mouse: writes the continuous input values every frame and raises the player's
+// requests. Locks the cursor while playing, frees it while paused, after death and while the
+// weapon wheel is open.
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/input.h"
+
+namespace rimfire {
+
+class DesktopInput : public rf::Component {
+ public:
+  static constexpr const char* kTypeName = "DesktopInput";
+
+  float mouseSensitivity = 4;
+  bool isCursorLocked = true;
+  rf::Key runKeyCode = rf::Key::LeftShift;
+  rf::Key jumpKeyCode = rf::Key::Space;
+  rf::Key crouchKeyCode = rf::Key::C;
+  rf::Key reloadKeyCode = rf::Key::R;
+  rf::Key dropWeaponKeyCode = rf::Key::K;
+  rf::Key grenadeKeyCode = rf::Key::G;
+  rf::Key chooseWeaponKeyCode = rf::Key::P;
+  std::vector<rf::Key> swapWeaponKeyCodes = {rf::Key::Num0, rf::Key::Num1, rf::Key::Num2, rf::Key::Num3,
+                                             rf::Key::Num4, rf::Key::Num5, rf::Key::Num6, rf::Key::Num7,
+                                             rf::Key::Num8, rf::Key::Num9};
+  rf::Key carBrakeKeyCode = rf::Key::Space;
+  rf::Key useVehicleKeyCode = rf::Key::F;
+  rf::Key pauseGameKeyCode = rf::Key::Escape;
+  bool isWeaponChoose = false;  // the weapon wheel is open
+
+  void Awake() override;
+  void OnDestroy() override;
+  void Update() override;
+
+  void OnGamePaused();
+  void OnGameResumed();
+  void OnPlayerDied();
+  void LockCursor();
+  void UnlockCursor();
+};
+
+}  // namespace rimfire

@@ -1,0 +1,90 @@
+#include "game/core/game_manager.h"
+
+#include "engine/core/world.h"
+#include "game/core/events.h"
+#include "game/core/scene_loading.h"
+
+namespace rimfire {
+
+void GameManager::Awake() {
+  IsGamePaused = false;
+  IsGameFinished = false;
+  Events::GamePauseRequested += Bind<&GameManager::OnGamePauseRequested>(this);
+  Events::GameResumeRequested += Bind<&GameManager::OnGameResumeRequested>(this);
+  Events::GameReplayRequested += Bind<&GameManager::OnGameReplayRequested>(this);
+  Events::GameLoadHomeSceneRequested += Bind<&GameManager::OnGameLoadHomeSceneRequested>(this);
+  Events::PlayerDied += Bind<&GameManager::OnPlayerDied>(this);
+}
+
+void GameManager::OnDestroy() {
+  Events::GamePauseRequested -= Bind<&GameManager::OnGamePauseRequested>(this);
+  Events::GameResumeRequested -= Bind<&GameManager::OnGameResumeRequested>(this);
+  Events::GameReplayRequested -= Bind<&GameManager::OnGameReplayRequested>(this);
+  Events::GameLoadHomeSceneRequested -= Bind<&GameManager::OnGameLoadHomeSceneRequested>(this);
+  Events::PlayerDied -= Bind<&GameManager::OnPlayerDied>(this);
+  Base::OnDestroy();
+}
+
+void GameManager::OnGamePauseRequested() {
+  if (!IsGamePaused) PauseGame();
+}
+void GameManager::OnGameResumeRequested() {
+  if (IsGamePaused) ResumeGame();
+}
+void GameManager::OnGameReplayRequested() { Replay(); }
+void GameManager::OnGameLoadHomeSceneRequested() { LoadHomeScene(); }
+void GameManager::OnPlayerDied() { FinishGame(); }
+
+void GameManager::PauseGame() {
+  if (IsGameFinished) return;  // after death the pause panel never opens
+  rf::Time().timeScale = 0;
+  IsGamePaused = true;
+  Events::GamePaused.Call();
+}
+
+void GameManager::ResumeGame() {
+  rf::Time().timeScale = 1;
+  IsGamePaused = false;
+  Events::GameResumed.Call();
+}
+
+void GameManager::Replay() {
+  rf::Time().timeScale = 1;
+  Events::GameReplay.Call();
+  StartRoutine(LoadScene(CurrentSceneBuildIndex()));
+}
+
+void GameManager::LoadHomeScene() {
+  rf::Time().timeScale = 1;
+  Events::GameLoadHomeScene.Call();
+  StartRoutine(LoadScene(0));
+}
+
+void GameManager::FinishGame() {
+  if (IsGameFinished) return;
+  IsGameFinished = true;  // the world keeps running behind the finish panel
+  Events::GameFinished.Call();
+}
+
+rf::Routine GameManager::LoadScene(int buildIndex) {
+  Events::SceneUnload.Call();
+  co_await rf::WaitSeconds(0.1f);
+  std::shared_ptr<SceneLoadOperation> op = LoadSceneAsync(buildIndex);
+  if (!op) co_return;
+  for (;;) {
+    if (op->isDone()) co_return;
+    if (op->progress() >= 0.9f) op->AllowSceneActivation();
+    co_await rf::WaitNextFrame();
+  }
+}
+
+void ApplicationManager::OnSceneLoaded() { Events::SceneLoaded.Call(); }
+
+void ApplicationManager::OnFocusChanged(bool focused) {
+  if (focused)
+    Events::ApplicationResumed.Call();
+  else
+    Events::ApplicationPaused.Call();
+}
+
+}  // namespace rimfire

@@ -1,0 +1,46 @@
+#pragma once
+// The match: running, paused or finished. Turns pause, resume, replay and home requests into
+// the state events the rest of the game follows, finishes the match when the player dies and
+// reloads the level or returns home through background loading.
+#include "game/core/base.h"
+
+namespace rimfire {
+
+class GameManager : public Base {
+ public:
+  static constexpr const char* kTypeName = "GameManager";
+  static inline bool IsGamePaused = false;
+  static inline bool IsGameFinished = false;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  void OnGamePauseRequested();
+  void OnGameResumeRequested();
+  void OnGameReplayRequested();
+  void OnGameLoadHomeSceneRequested();
+  void OnPlayerDied();
+
+  void PauseGame();
+  void ResumeGame();
+  void Replay();
+  void LoadHomeScene();
+  void FinishGame();
+
+ private:
+  rf::Routine LoadScene(int buildIndex);
+};
+
+/// The framework service that lives for the whole application on an object named
+/// "ApplicationManager": reports scene loads and the application going to and returning from
+/// the background.
+class ApplicationManager : public rf::Component {
+ public:
+  static constexpr const char* kTypeName = "ApplicationManager";
+  /// Reports a finished scene load (raises SceneLoaded).
+  void OnSceneLoaded();
+  /// Focus lost or system pause (false) and their return (true).
+  void OnFocusChanged(bool focused);
+};
+
+}  // namespace rimfire

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "game/core/events.h"
+#include "game/core/game_manager.h"
+#include "game/core/tween_manager.h"
+#include "game/ui/hud/canvas_element.h"
+
+namespace rimfire {
+namespace {
+
+std::vector<std::string> g_log;
+
+struct Recorder {
+  void OnPaused() { g_log.push_back("GamePaused"); }
+  void OnResumed() { g_log.push_back("GameResumed"); }
+  void OnFinished() { g_log.push_back("GameFinished"); }
+};
+
+class FlowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_log.clear();
+    TweenManager::Setup(world);
+    Events::GamePaused += Bind<&Recorder::OnPaused>(&rec);
+    Events::GameResumed += Bind<&Recorder::OnResumed>(&rec);
+    Events::GameFinished += Bind<&Recorder::OnFinished>(&rec);
+  }
+  void TearDown() override {
+    Events::GamePaused -= Bind<&Recorder::OnPaused>(&rec);
+    Events::GameResumed -= Bind<&Recorder::OnResumed>(&rec);
+    Events::GameFinished -= Bind<&Recorder::OnFinished>(&rec);
+    world.Clear();
+  }
+  Recorder rec;
+  rf::World world;
+};
+
+TEST_F(FlowTest, PauseResumeAndFinish) {
+  GameManager::IsGamePaused = true;  // left over from an earlier scene
+  world.CreateObject("GameManager")->AddComponent<GameManager>();
+  EXPECT_FALSE(GameManager::IsGamePaused);
+  EXPECT_FALSE(GameManager::IsGameFinished);
+  Events::GameResumeRequested.Call();  // not paused: ignored
+  Events::GamePauseRequested.Call();
+  Events::GamePauseRequested.Call();  // already paused: ignored
+  EXPECT_EQ(world.time().timeScale, 0);
+  EXPECT_TRUE(GameManager::IsGamePaused);
+  Events::GameResumeRequested.Call();
+  EXPECT_EQ(world.time().timeScale, 1);
+  Events::PlayerDied.Call();
+  Events::PlayerDied.Call();
+  EXPECT_TRUE(GameManager::IsGameFinished);
+  EXPECT_EQ(world.time().timeScale, 1);  // finishing leaves the world running
+  Events::GamePauseRequested.Call();    // after death: ignored
+  EXPECT_FALSE(GameManager::IsGamePaused);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"GamePaused", "GameResumed", "GameFinished"}));
+}
+
+TEST_F(FlowTest, DestroyedManagerStopsListening) {
+  auto* o = world.CreateObject("GameManager");
+  o->AddComponent<GameManager>();
+  world.Destroy(o);
+  world.Step(0.02f);
+  Events::GamePauseRequested.Call();
+  EXPECT_TRUE(g_log.empty());
+  EXPECT_EQ(world.time().timeScale, 1);
+}
+
+struct Panel : CanvasElement {
+  std::vector<std::string>* calls = nullptr;
+  int subscribed = 0;
+  bool awake = false;
+  void Awake() override { awake = true; }
+  void Subscribe() override {
+    ++subscribed;
+    EXPECT_TRUE(awake);  // created before it subscribes
+  }
+  void OnStartShowing() override { calls->push_back("startShow"); }
+  void OnFinishShowing() override { calls->push_back("finishShow"); }
+  void OnStartHiding() override { calls->push_back("startHide"); }
+  void OnFinishHiding() override { calls->push_back("finishHide"); }
+};
+
+class PanelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TweenManager::Setup(world);
+    root = world.CreateObjectUnderConstruction("Canvas");
+    root->AddComponent<CanvasManager>();
+    auto* group = world.CreateObjectUnderConstruction("HUD", root);
+    auto* a = world.CreateObjectUnderConstruction("A", group);
+    panel = a->AddComponent<Panel>();
+    panel->calls = &calls;
+    panel->hideTime = 0.5f;
+    auto* b = world.CreateObjectUnderConstruction("B", group);
+    b->SetActive(false);
+    other = b->AddComponent<Panel>();
+    other->calls = &calls;
+    world.FinishConstruction(root);
+  }
+  void Frames(int n, float dt = 0.1f) {
+    for (int i = 0; i < n; ++i) world.Step(dt);
+  }
+  rf::World world;
+  rf::GameObject* root = nullptr;
+  Panel* panel = nullptr;
+  Panel* other = nullptr;
+  std::vector<std::string> calls;
+};
+
+TEST_F(PanelTest, ManagerSubscribesAndHidesEveryPanel) {
+  EXPECT_EQ(panel->subscribed, 1);
+  EXPECT_EQ(other->subscribed, 1);
+  EXPECT_FALSE(panel->gameObject()->activeSelf());
+  EXPECT_FALSE(other->gameObject()->activeSelf());
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(PanelTest, TwoPhaseShowAndHideOnRealTimeTimers) {
+  Frames(1);
+  world.time().timeScale = 0;  // panel timers run while the game is paused
+  panel->Show();
+  panel->Show();
+  EXPECT_TRUE(panel->gameObject()->activeSelf());
+  EXPECT_EQ(calls, (std::vector<std::string>{"startShow", "startShow"}));
+  Frames(1);
+  EXPECT_EQ(calls.back(), "finishShow");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "finishShow"), 1);
+  calls.clear();
+  panel->Hide();
+  Frames(3);
+  EXPECT_TRUE(panel->gameObject()->activeSelf());  // still hiding
+  panel->Show();                                   // cancels the pending finish of hiding
+  Frames(10);
+  EXPECT_TRUE(panel->gameObject()->activeSelf());
+  EXPECT_EQ(calls, (std::vector<std::string>{"startHide", "startShow", "finishShow"}));
+  calls.clear();
+  panel->Hide();
+  Frames(6);
+  EXPECT_FALSE(panel->gameObject()->activeSelf());
+  EXPECT_EQ(calls, (std::vector<std::string>{"startHide", "finishHide"}));
+  calls.clear();
+  panel->Hide();  // hidden: no hook, no timer
+  panel->InstantHide();
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(PanelTest, HideDuringShowingSkipsTheFinishOfShowing) {
+  panel->showTime = 1;
+  panel->Show();
+  Frames(2);
+  panel->InstantHide();
+  Frames(20);
+  EXPECT_EQ(calls, (std::vector<std::string>{"startShow", "startHide", "finishHide"}));
+  EXPECT_FALSE(panel->gameObject()->activeSelf());
+}
+
+}  // namespace
+}  // namespace rimfire

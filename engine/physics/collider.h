@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/physics/physics_types.h"
+#include "engine/scene/asset_ref.h"
 
 namespace rf {
 
@@ -94,16 +95,16 @@ class CapsuleCollider : public Collider {
 /// Triangles shared between copies of a static mesh collider.
 struct TriangleMesh {
   std::vector<Vec3> vertices;
-  std::vector<uint32_t> indices;  // three per triangle
+  std::vector<int> indices;  // three per triangle
 };
 
 /// A static triangle mesh (on a kinematic or dynamic body it is left out with an error).
 class MeshCollider : public Collider {
  public:
   static constexpr const char* kTypeName = "MeshCollider";
-  std::shared_ptr<const TriangleMesh> mesh;
+  AssetRef<TriangleMesh> mesh;  // scene files name a JSON file of vertices and indices
   /// Builds a mesh from vertex and index arrays (three indices per triangle).
-  void SetMesh(std::vector<Vec3> vertices, std::vector<uint32_t> indices);
+  void SetMesh(std::vector<Vec3> vertices, std::vector<int> indices);
   ColliderShape shape() const override {
     return {.kind = ColliderShape::Kind::Mesh, .data = mesh.get()};
   }
@@ -122,7 +123,7 @@ struct Heightfield {
 class TerrainCollider : public Collider {
  public:
   static constexpr const char* kTypeName = "TerrainCollider";
-  std::shared_ptr<const Heightfield> heightfield;
+  AssetRef<Heightfield> heightfield;  // scene files name a JSON file of samples
   Vec3 size{100, 0, 100};  // x and z extent in metres (y is unused)
   void SetHeights(int resolutionX, int resolutionZ, std::vector<float> heights);
   ColliderShape shape() const override {

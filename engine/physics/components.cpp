@@ -42,14 +42,14 @@ bool Collider::GetBounds(Vec3& min, Vec3& max) const {
 void Collider::OnEnable() { ImplOf(*this).MarkCollider(*this); }
 void Collider::OnDisable() { ImplOf(*this).RemoveCollider(*this); }
 
-void MeshCollider::SetMesh(std::vector<Vec3> vertices, std::vector<uint32_t> indices) {
+void MeshCollider::SetMesh(std::vector<Vec3> vertices, std::vector<int> indices) {
   auto m = std::make_shared<TriangleMesh>();
   m->vertices = std::move(vertices);
   m->indices = std::move(indices);
   m->indices.resize(m->indices.size() / 3 * 3);
-  for (uint32_t& i : m->indices)
-    if (i >= m->vertices.size()) i = 0;
-  mesh = std::move(m);
+  for (int& i : m->indices)
+    if (i < 0 || size_t(i) >= m->vertices.size()) i = 0;
+  mesh.Set("", std::move(m));
 }
 
 float Heightfield::At(int x, int z) const {
@@ -66,7 +66,7 @@ void TerrainCollider::SetHeights(int resolutionX, int resolutionZ, std::vector<f
   h->resolutionZ = std::max(0, resolutionZ);
   h->heights = std::move(heights);
   h->heights.resize(size_t(h->resolutionX) * size_t(h->resolutionZ), 0.0f);
-  heightfield = std::move(h);
+  heightfield.Set("", std::move(h));
 }
 
 // ---------------------------------------------------------------- rigid bodies

@@ -273,11 +273,12 @@ bool PhysicsSystem::Impl::BuildChild(detail::ChildShape& child, Collider& c, Vec
     case Kind::Mesh: {
       auto& mc = static_cast<MeshCollider&>(c);
       if (!mc.mesh || mc.mesh->indices.size() < 3 || mc.mesh->vertices.empty()) return false;
-      auto mesh = mc.mesh;
+      auto mesh = mc.mesh.shared();
+      for (int i : mesh->indices)
+        if (i < 0 || size_t(i) >= mesh->vertices.size()) return false;  // a bad file
       child.keepAlive = mesh;
       child.meshArrays = std::make_unique<btTriangleIndexVertexArray>(
-          int(mesh->indices.size() / 3),
-          reinterpret_cast<int*>(const_cast<uint32_t*>(mesh->indices.data())), 3 * sizeof(int),
+          int(mesh->indices.size() / 3), const_cast<int*>(mesh->indices.data()), 3 * sizeof(int),
           int(mesh->vertices.size()), const_cast<float*>(&mesh->vertices[0].x), sizeof(Vec3));
       auto shape = std::make_unique<btBvhTriangleMeshShape>(child.meshArrays.get(), true, false);
       if (scale != Vec3(1))
@@ -289,7 +290,7 @@ bool PhysicsSystem::Impl::BuildChild(detail::ChildShape& child, Collider& c, Vec
     }
     case Kind::Terrain: {
       auto& tc = static_cast<TerrainCollider&>(c);
-      auto hf = tc.heightfield;
+      auto hf = tc.heightfield.shared();
       if (!hf || hf->resolutionX < 2 || hf->resolutionZ < 2 ||
           hf->heights.size() < size_t(hf->resolutionX) * size_t(hf->resolutionZ))
         return false;

@@ -111,7 +111,7 @@ TEST_F(QueriesTest, CastsPassThroughCollidersTheyStartInside) {
   rock->transform().SetPosition(Vec3(30, 0, 0));
   std::vector<Vec3> v{{-2, -2, -2}, {2, -2, -2}, {2, 2, -2}, {-2, 2, -2},
                       {-2, -2, 2},  {2, -2, 2},  {2, 2, 2},  {-2, 2, 2}};
-  std::vector<uint32_t> idx{0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+  std::vector<int> idx{0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
                             3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
   rock->AddComponent<MeshCollider>()->SetMesh(v, idx);
   auto outside = Physics::Raycast(Vec3(30, 0, -10), math::kForward);

@@ -6,10 +6,13 @@
 
 #include "engine/core/entry_points.h"
 #include "engine/core/log.h"
+#include "engine/scene/reflect.h"
+#include "engine/scene/scene_desc.h"
 #include "engine/ui/image.h"
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_sample.h"
+#include "engine/ui/ui_types.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace rf::test {
@@ -260,6 +263,61 @@ TEST_F(UiEvents, CopiedControlsCallIntoTheirOwnCopy) {
   copy->GetComponentInChildren<Button>()->Press();
   EXPECT_TRUE(r->got.empty());
   EXPECT_EQ(copy->GetComponent<Receiver>()->got, (std::vector<std::string>{"clicked"}));
+}
+
+// Controls wired in a scene file reach the entry points the file names.
+TEST_F(UiEvents, SceneFileControlsCallTheirConfiguredEntryPoints) {
+  RegisterUiTypes();
+  RegisterComponent<Receiver>();
+  EntryPoints::Register<Receiver>("OnClicked", &Receiver::OnClicked);
+  EntryPoints::Register<Receiver>("OnValue", &Receiver::OnValue);
+  EntryPoints::Register<Receiver>("OnFlag", &Receiver::OnFlag);
+  world.Clear();
+  SceneDesc desc = ReadSceneText(R"({"objects": [
+    {"id": 1, "name": "Menu", "layer": "UI",
+     "components": [{"type": "RectTransform"}, {"type": "Canvas", "matchWidthOrHeight": 0.5, "sortOrder": 2}],
+     "children": [
+      {"name": "Play", "layer": "UI", "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+         "sizeDelta": [400, 120], "anchoredPosition": [0, -100]},
+        {"type": "Image", "color": "#3366cc"},
+        {"type": "Button", "onClick": {"calls": [{"target": 9, "component": "Receiver", "method": "OnClicked"}]}}]},
+      {"name": "Sensitivity", "layer": "UI", "components": [
+        {"type": "RectTransform", "sizeDelta": [800, 60]},
+        {"type": "Image", "color": [1, 1, 1, 0]},
+        {"type": "Slider", "minValue": 10, "maxValue": 50, "value": 30, "wholeNumbers": true, "fillRect": 4,
+         "onValueChanged": {"calls": [{"target": 9, "method": "OnValue"}]}}],
+       "children": [{"id": 4, "name": "Fill", "layer": "UI", "components": [
+         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 1], "sizeDelta": [0, 0]},
+         {"type": "Image", "raycastTarget": false}]}]},
+      {"name": "Auto Shot", "layer": "UI", "components": [
+        {"type": "RectTransform", "sizeDelta": [80, 80], "anchoredPosition": [0, -200]},
+        {"type": "Image"},
+        {"type": "Toggle", "graphic": 6, "onValueChanged": {"calls": [
+          {"target": 9, "method": "OnFlag"},
+          {"target": 9, "method": "OnValue", "argument": "Int", "intArgument": 7}]}}],
+       "children": [{"id": 6, "name": "Check", "layer": "UI", "components": [
+         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-20, -20]},
+         {"type": "Image", "raycastTarget": false}]}]}]},
+    {"id": 9, "name": "Settings", "components": [{"type": "Receiver"}]}]})",
+                                 "menu.json");
+  ASSERT_TRUE(desc.ok()) << desc.errors[0];
+  BuildScene(world, desc);
+  world.Step(1 / 60.0f);
+  Receiver* r = world.FindByName("Settings")->GetComponent<Receiver>();
+  auto* slider = world.FindByName("Menu")->Find("Sensitivity")->GetComponent<Slider>();
+  EXPECT_FLOAT_EQ(slider->fillRect->anchorMax.x, 0.5f);  // the fill shows the value from the file
+
+  auto click = [&](const char* path, Vec2 f) {
+    auto k = world.FindByName("Menu")->Find(path)->GetComponent<RectTransform>()->GetWorldCorners();
+    MouseTo(glm::mix(Vec2(k[0]), Vec2(k[2]), f));
+    MouseButton(true);
+    MouseButton(false);
+  };
+  click("Play", {0.5f, 0.5f});
+  click("Sensitivity", {0.75f, 0.5f});
+  click("Auto Shot", {0.5f, 0.5f});
+  EXPECT_EQ(r->got, (std::vector<std::string>{"clicked", "value 40", "on", "value 7"}));
 }
 
 class SampleCanvas : public UiFixture, public ::testing::WithParamInterface<bool> {};

@@ -7,6 +7,7 @@
 #include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/anim/animation_types.h"
 #include "engine/physics/physics_registry.h"
 #include "engine/render/install.h"
 #include "engine/render/render_types.h"
@@ -21,6 +22,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
 #include "game/player/player_registration.h"
+#include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
 
 namespace rimfire {
@@ -76,9 +78,11 @@ bool StartScene(rf::App& app, rf::SceneManager& scenes) {
 void RegisterTypes() {
   rf::RegisterRenderTypes();
   rf::RegisterPhysicsTypes();
+  rf::RegisterAnimationTypes();
   rf::RegisterAudioTypes();
   rf::RegisterUiTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
+  RegisterBulletTypes();
   RegisterPlayerTypes();
   RegisterFlyCamera();
 }

@@ -112,7 +112,9 @@ class Mover {
         pos += motion;
         break;
       }
-      float travel = std::max(0.0f, float(sweep.m_closestHitFraction) * len - _skin);
+      float gap = float(sweep.m_closestHitFraction) * len;
+      if (gap < _skin * 0.25f) closeCall = true;
+      float travel = std::max(0.0f, gap - _skin);
       pos += dir * travel;
       Vec3 n = FromBt(sweep.normal);
       bool walkable = n.y >= _cosLimit - 1e-4f;
@@ -135,6 +137,8 @@ class Mover {
     }
     return pos;
   }
+
+  bool closeCall = false;  // a sweep started nearer than the skin: we may be overlapping
 
  private:
   bool EdgeSupports(Vec3 contact, Vec3 capsuleCenter) {
@@ -185,7 +189,12 @@ uint32_t CharacterController::Move(Vec3 motion) {
   Transform& t = transform();
   const Vec3 start = t.position() + t.rotation() * center;
   Mover mover(impl, *body, *this);
-  Vec3 pos = mover.Depenetrate(start);
+  // Pushing out of overlaps costs a contact test: done when something may have put us inside
+  // (a teleport, a resize, a close call in the last move) and every few moves regardless.
+  Vec3 pos = start;
+  if (_overlapSuspect || body->syncedVersion != t.version() || (++_moveCount & 7) == 0)
+    pos = mover.Depenetrate(start);
+  _overlapSuspect = false;
   const float baseY = pos.y;
   mover.SetFeet(baseY - std::max(height, 2 * radius) * 0.5f, std::max(0.0f, stepOffset));
 
@@ -195,11 +204,29 @@ uint32_t CharacterController::Move(Vec3 motion) {
   const float down = std::max(-motion.y, 0.0f);
   const bool wasGrounded = (_flags & kCollisionBelow) != 0;
   const float step = wasGrounded && math::Length(horizontal) > 1e-5f ? std::max(0.0f, stepOffset) : 0;
-  if (up + step > 0) pos = mover.Slide(pos, Vec3(0, up + step, 0), Pass::Up, flags);
-  const float lifted = std::max(0.0f, pos.y - baseY - up);
-  pos = mover.Slide(pos, horizontal, Pass::Side, flags);
+  if (up > 0) pos = mover.Slide(pos, Vec3(0, up, 0), Pass::Up, flags);
+  // Walk at ground level first; only when something blocks the way try again lifted by the
+  // step height, and keep whichever got further (most moves need no step at all).
+  const Vec3 before = pos;
+  uint32_t walkFlags = kCollisionNone;
+  Vec3 walked = mover.Slide(before, horizontal, Pass::Side, walkFlags);
+  float lifted = 0;
+  if (step > 0 && (walkFlags & kCollisionSides)) {
+    uint32_t stepFlags = kCollisionNone;
+    Vec3 raised = mover.Slide(before, Vec3(0, step, 0), Pass::Up, stepFlags);
+    Vec3 stepped = mover.Slide(raised, horizontal, Pass::Side, stepFlags);
+    auto planar = [&](Vec3 p) { return math::Length(Vec3(p.x - before.x, 0, p.z - before.z)); };
+    if (planar(stepped) > planar(walked) + 1e-4f) {
+      walked = stepped;
+      walkFlags = stepFlags & ~kCollisionAbove;
+      lifted = raised.y - before.y;
+    }
+  }
+  flags |= walkFlags;
+  pos = walked;
   if (lifted + down > 0) pos = mover.Slide(pos, Vec3(0, -(lifted + down), 0), Pass::Down, flags);
 
+  _overlapSuspect = mover.closeCall;
   const Vec3 delta = pos - start;
   const float dt = Time().deltaTime;
   _velocity = dt > 0 ? delta / dt : Vec3(0);

@@ -46,6 +46,8 @@ class CharacterController : public Collider {
  private:
   uint32_t _flags = kCollisionNone;
   Vec3 _velocity{0};
+  bool _overlapSuspect = true;
+  uint32_t _moveCount = 0;
 };
 
 }  // namespace rf

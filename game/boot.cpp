@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/anim/animation_types.h"
 #include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -74,6 +75,7 @@ bool StartScene(rf::App& app, rf::SceneManager& scenes) {
 void RegisterTypes() {
   rf::RegisterRenderTypes();
   rf::RegisterAudioTypes();
+  rf::RegisterAnimationTypes();
   rf::RegisterUiTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
   RegisterFlyCamera();

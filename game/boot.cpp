@@ -8,6 +8,7 @@
 #include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics_registry.h"
 #include "engine/render/install.h"
 #include "engine/render/render_types.h"
 #include "engine/scene/reflect.h"
@@ -53,6 +54,7 @@ bool StartScene(rf::App& app, rf::SceneManager& scenes) {
 
 void RegisterTypes() {
   rf::RegisterRenderTypes();
+  rf::RegisterPhysicsTypes();
   rf::RegisterAudioTypes();
   rf::RegisterAnimationTypes();
   rf::RegisterUiTypes();

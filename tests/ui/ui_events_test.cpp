@@ -272,6 +272,27 @@ TEST_F(UiEvents, CopiedControlsCallIntoTheirOwnCopy) {
   EXPECT_EQ(copy->GetComponent<Receiver>()->got, (std::vector<std::string>{"clicked"}));
 }
 
+TEST_F(UiEvents, BoundListenersAreRemovedByTargetAndMethodAndOutliveNoTarget) {
+  GameObject* canvas = world.FindByName("Canvas");
+  Slider* s = ui::CreateSlider(canvas, "Volume", {.size = {400, 40}}, 0, 10, 0, true);
+  Receiver* first = world.CreateObject("First")->AddComponent<Receiver>();
+  Receiver* second = world.CreateObject("Second")->AddComponent<Receiver>();
+  s->onValueChanged.AddListener(first, &Receiver::OnValue);
+  s->onValueChanged.AddListener(second, &Receiver::OnValue);
+  s->onValueChanged.AddListener(second, &Receiver::OnValue);
+  EXPECT_TRUE(s->onValueChanged.RemoveListener(first, &Receiver::OnValue));
+  EXPECT_FALSE(s->onValueChanged.RemoveListener(first, &Receiver::OnValue));
+  EXPECT_TRUE(s->onValueChanged.RemoveListener(second, &Receiver::OnValue));  // one of its two
+  s->SetValue(4);
+  EXPECT_TRUE(first->got.empty());
+  EXPECT_EQ(second->got, (std::vector<std::string>{"value 4"}));
+  // A listener whose component is gone is skipped.
+  world.Destroy(second->gameObject());
+  world.Step(1 / 60.0f);
+  s->SetValue(6);
+  EXPECT_EQ(s->onValueChanged.listenerCount(), 1u);
+}
+
 // Controls wired in a scene file reach the entry points the file names.
 TEST_F(UiEvents, SceneFileControlsCallTheirConfiguredEntryPoints) {
   RegisterUiTypes();

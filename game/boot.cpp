@@ -61,7 +61,6 @@ bool StartScene(rf::App& app, rf::SceneManager& scenes) {
 void RegisterTypes() {
   rf::RegisterRenderTypes();
   rf::RegisterPhysicsTypes();
-  rf::RegisterAnimationTypes();
   rf::RegisterAudioTypes();
   rf::RegisterAnimationTypes();
   rf::RegisterUiTypes();

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,15 +17,13 @@
 #include "engine/anim/humanoid.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
 namespace hum = rf::humanoid;
-
-std::map<const rf::GameObject*, hum::VisualPart> g_shapes;
-
-void NoteShape(rf::GameObject& shape, const hum::VisualPart& part) { g_shapes[&shape] = part; }
 
 double Round(float v) { return std::round(double(v) * 10000.0) / 10000.0; }
 json Vec(rf::Vec3 v) { return {Round(v.x), Round(v.y), Round(v.z)}; }
@@ -41,13 +38,14 @@ json Transform(const rf::Transform& t) {
   return out;
 }
 
-const char* Mesh(hum::PrimitiveKind k) {
-  switch (k) {
-    case hum::PrimitiveKind::Box: return "primitive:Cube";
-    case hum::PrimitiveKind::Capsule: return "primitive:Capsule";
-    case hum::PrimitiveKind::Sphere: return "primitive:Sphere";
-  }
-  return "primitive:Cube";
+/// The file name of a primitive mesh ("" for any other mesh).
+std::string MeshName(const rf::MeshRenderer& r) {
+  const std::pair<rf::PrimitiveType, const char*> kinds[] = {
+      {rf::PrimitiveType::Cube, "primitive:Cube"}, {rf::PrimitiveType::Sphere, "primitive:Sphere"},
+      {rf::PrimitiveType::Capsule, "primitive:Capsule"}, {rf::PrimitiveType::Cylinder, "primitive:Cylinder"}};
+  for (auto [type, name] : kinds)
+    if (r.mesh.get() == rf::Primitive(type).get()) return name;
+  return "";
 }
 
 /// The object tree as scene-file objects (bones by name, shapes with their mesh renderers).
@@ -55,8 +53,8 @@ json ObjectJson(const rf::GameObject& o) {
   json j = {{"name", o.name}};
   json t = Transform(o.transform());
   if (!t.empty()) j["transform"] = t;
-  if (auto it = g_shapes.find(&o); it != g_shapes.end())
-    j["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", Mesh(it->second.kind)}, {"color", Rgb(it->second.color)}}});
+  if (auto* r = o.GetComponent<rf::MeshRenderer>())
+    j["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", MeshName(*r)}, {"color", Rgb(r->color)}}});
   if (!o.children().empty()) {
     j["children"] = json::array();
     for (auto* c : o.children()) j["children"].push_back(ObjectJson(*c));
@@ -171,7 +169,6 @@ const WeaponDesc kWeapons[] = {
 };
 
 json Player(rf::World& world) {
-  hum::SetVisualHook(&NoteShape);
   rf::GameObject* root = world.CreateObject("Player");
   hum::Built body = hum::Build(*root, hum::Desc::Player(), true);
   json j = ObjectJson(*root);

@@ -1,5 +1,6 @@
 // The procedural humanoid with the game's controller files, the IK pass, and bad files.
 #include "engine/anim/two_bone_ik.h"
+#include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/reflect.h"
 #include "tests/anim/anim_fixture.h"
@@ -286,4 +287,38 @@ TEST_F(AnimWorld, HumanoidAndAnimatorFieldsLoadFromSceneData) {
   // A copy keeps its bones instead of growing a second skeleton.
   rf::GameObject* copy = world.Instantiate(*o);
   EXPECT_EQ(copy->children().size(), o->children().size());
+}
+
+TEST_F(AnimWorld, RagdollFollowsTheAnimationUntilItFallsInOnePiece) {
+  rf::Physics::Install(world);
+  auto* floor = world.CreateObject("Floor");
+  floor->transform().SetPosition({0, -0.5f, 0});
+  floor->AddComponent<rf::BoxCollider>()->size = {40, 1, 40};
+  auto* a = Spawn(Shipped("soldier"));
+  hum::AddRagdoll({root, bones, nullptr}, hum::Desc::Player());
+  a->SetFloat("Forward", 1);
+  Run(1.0f, 0.02f);
+  // Kinematic bodies go where the animation puts the bones.
+  rf::Pose running;
+  const float phase = a->GetCurrentStateInfo().normalizedTime;
+  a->controller->FindClip("run")->Sample(phase, running);
+  EXPECT_LT(rf::math::Angle(bones[hum::LeftThigh]->transform().localRotation(), running[hum::LeftThigh].rotation), 2.0f);
+
+  // Death: the controller lets go and the bodies take over.
+  a->SetEnabled(false);
+  for (auto* rb : root->GetComponentsInChildren<rf::Rigidbody>()) rb->SetKinematic(false);
+  Run(3.0f, 0.02f);
+  EXPECT_LT(bones[hum::Hips]->transform().position().y, 0.45f);
+  EXPECT_LT(bones[hum::Head]->transform().position().y, 0.6f);
+  EXPECT_GT(bones[hum::Head]->transform().position().y, 0.0f) << "lies on the floor, not under it";
+  // Joined limbs stay joined.
+  const std::pair<int, int> joints[] = {{hum::LeftShin, hum::LeftThigh}, {hum::RightForearm, hum::RightUpperArm},
+                                        {hum::LeftThigh, hum::Hips}, {hum::Head, hum::Spine}};
+  for (auto [child, parent] : joints) {
+    float now = rf::math::Length(bones[size_t(child)]->transform().position() - bones[size_t(parent)]->transform().position());
+    float rest = rf::math::Length(bones[size_t(child)]->transform().localPosition());
+    if (child == hum::Head) rest += rf::math::Length(bones[hum::Neck]->transform().localPosition()) +
+                                    rf::math::Length(bones[hum::Chest]->transform().localPosition());
+    EXPECT_NEAR(now, rest, 0.08f) << hum::kBoneNames[size_t(child)];
+  }
 }

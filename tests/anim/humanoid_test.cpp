@@ -18,13 +18,16 @@ std::shared_ptr<const rf::AnimatorController> Shipped(const std::string& name) {
   return c;
 }
 
-/// Sets IK goals in the IK pass, as the player's left hand on the weapon does.
+/// Turns the spine toward a point late in the frame, as the player's aiming pose does, and sets
+/// IK goals in the IK pass, as its left hand on the weapon does.
 class Reacher : public rf::Component {
  public:
   rf::IKGoal goal = rf::IKGoal::LeftHand;
   rf::Vec3 target{0};
   rf::Quat rotation{1, 0, 0, 0};
   float weight = 1;
+  rf::Vec3 spineLookAt{0};
+  void LateUpdate() override { gameObject()->Find("Spine")->transform().LookAt(spineLookAt); }
   void OnAnimatorIK(int) override {
     auto* a = GetComponent<rf::Animator>();
     a->SetIKPosition(goal, target);
@@ -139,7 +142,7 @@ TEST_F(AnimWorld, ZombieAttackLoopStrikesOncePerBlow) {
   EXPECT_EQ(recorder->Count("OnAttack"), 3);
 }
 
-TEST_F(AnimWorld, TwoBoneChainReachesAReachableGoalWithinOneCentimetre) {
+TEST_F(AnimWorld, LimbsReachTheirGoalsWithinOneCentimetreAfterTheSpineTurnsLate) {
   auto* a = Spawn(Shipped("player"));
   auto* reacher = root->AddComponent<Reacher>();
   Run(0.25f);
@@ -156,6 +159,9 @@ TEST_F(AnimWorld, TwoBoneChainReachesAReachableGoalWithinOneCentimetre) {
       {rf::IKGoal::RightFoot, hum::RightFoot, {0.15f, 0.1f, -0.2f}},
   };
   root->transform().SetPositionAndRotation({3, 0, -2}, rf::math::FromEuler({0, 40, 0}));
+  reacher->spineLookAt = root->transform().TransformPoint({0.5f, 1.0f, 5});
+  a->SetLookAtPosition(root->transform().TransformPoint({-2, 2.5f, 3}));
+  a->SetLookAtWeight(1, 0, 1);
   for (const Case& c : cases) {
     rf::Vec3 target = root->transform().TransformPoint(c.target);
     SCOPED_TRACE(hum::kBoneNames[size_t(c.end)]);
@@ -165,6 +171,11 @@ TEST_F(AnimWorld, TwoBoneChainReachesAReachableGoalWithinOneCentimetre) {
     world.Step(1.0f / 64);
     EXPECT_LT(rf::math::Length(bones[size_t(c.end)]->transform().position() - target), 0.01f);
     EXPECT_LT(rf::math::Angle(bones[size_t(c.end)]->transform().rotation(), reacher->rotation), 0.5f);
+    // The spine turned late in the frame stays turned, and the head looks at its point.
+    const rf::Transform& spine = bones[hum::Spine]->transform();
+    EXPECT_LT(rf::math::Angle(spine.forward(), reacher->spineLookAt - spine.position()), 0.5f);
+    const rf::Transform& head = bones[hum::Head]->transform();
+    EXPECT_LT(rf::math::Angle(head.forward(), a->GetLookAtPosition() - head.position()), 0.5f);
     a->SetIKPositionWeight(c.goal, 0);
     a->SetIKRotationWeight(c.goal, 0);
   }

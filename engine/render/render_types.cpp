@@ -153,6 +153,7 @@ void RegisterComponents() {
       .Field("coneAngle", &ParticleSystem::coneAngle)
       .Field("shapeRadius", &ParticleSystem::shapeRadius)
       .Field("maxParticles", &ParticleSystem::maxParticles)
+      .Field("worldSpace", &ParticleSystem::worldSpace)
       .Field("material", &ParticleSystem::material)
       .Validate([](ParticleSystem& p, Validation& v) {
         if (p.duration <= 0) v.Error("duration", "must be above 0 seconds");

@@ -230,6 +230,28 @@ TEST_F(Effects, ParticlesLeaveAlongTheConeFallWithGravityAndFadeOverLife) {
   }
 }
 
+TEST_F(Effects, LocalSpaceParticlesMoveWithTheirObjectWorldSpaceOnesStayBehind) {
+  ParticleSystem* local = Make();
+  ParticleSystem* world_ = Make();
+  local->worldSpace = false;
+  for (ParticleSystem* ps : {local, world_}) {
+    ps->Stop();
+    ps->startSpeed = {0, 0};
+    ps->startLifetime = {5, 5};
+    ps->transform().SetPosition({1, 0, 0});
+    ps->Emit(1);
+    ps->transform().SetPosition({4, 0, 0});
+    ps->Simulate(0.1f);
+  }
+  EXPECT_NEAR(glm::length(local->WorldPosition(local->particles()[0]) - Vec3(4, 0, 0)), 0, 1e-5f);
+  EXPECT_NEAR(glm::length(world_->WorldPosition(world_->particles()[0]) - Vec3(1, 0, 0)), 0, 1e-5f);
+  // Gravity still pulls toward world down when the object is turned over.
+  local->transform().SetEulerAngles({0, 0, 180});
+  local->gravityModifier = 1;
+  local->Simulate(1.0f);
+  EXPECT_NEAR(local->WorldPosition(local->particles()[0]).y, -9.81f, 1e-3f);
+}
+
 TEST(TextureFile, LoadsOncePerPathAndReportsMissingFiles) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("rimfire_tex_" + std::to_string(::getpid()));

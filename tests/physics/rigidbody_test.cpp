@@ -157,5 +157,57 @@ TEST_F(RigidbodyTest, RagdollBonesRestKinematicAndFallJoinedWhenMadeDynamic) {
   EXPECT_NEAR(math::Length(onThigh - onHip), 0, 0.05f);
 }
 
+TEST_F(RigidbodyTest, RenderingSeesBlendedPosesWhileGameCodeSeesTheLastStep) {
+  physics.SetGravity(Vec3(0));
+  Rigidbody* smooth = Ball("smooth", Vec3(0, 0, 0));
+  smooth->interpolate = true;
+  Rigidbody* plain = Ball("plain", Vec3(0, 0, 5));
+  smooth->SetVelocity(Vec3(1, 0, 0));
+  plain->SetVelocity(Vec3(1, 0, 0));
+  // Frames of 0.015 s against steps of 0.02 s: after 0.045 s two steps have run (x = 0.04) and
+  // the frame sits a quarter into the next, so the blend shows a quarter past the step before.
+  for (int i = 0; i < 2; ++i) world.Step(0.015f);
+  world.BeginFrame(0.015f);
+  world.RunFrame();  // [the app would render here]
+  EXPECT_NEAR(smooth->transform().position().x, 0.02f + 0.25f * 0.02f, 1e-4);
+  EXPECT_NEAR(plain->transform().position().x, 0.04f, 1e-4);
+  world.EndFrame();
+  EXPECT_NEAR(smooth->transform().position().x, 0.04f, 1e-4);
+  Steps(10);  // and the blend never feeds back into the simulation
+  EXPECT_NEAR(smooth->transform().position().x, plain->transform().position().x, 1e-4);
+}
+
+TEST(PhysicsDeterminism, TheSameSceneSteppedTwiceEndsInTheSamePoses) {
+  auto run = [] {
+    World world;
+    Physics::Install(world);
+    GameObject* floor = world.CreateObject("floor");
+    floor->transform().SetPosition(Vec3(0, -0.5f, 0));
+    floor->AddComponent<BoxCollider>()->size = Vec3(20, 1, 20);
+    std::vector<GameObject*> pile;
+    for (int i = 0; i < 12; ++i) {
+      GameObject* o = world.CreateObject("crate");
+      o->transform().SetPositionAndRotation(Vec3(0.3f * (i % 3), 1 + i * 1.1f, 0.2f * (i % 2)),
+                                            math::FromEuler(Vec3(0, 17.0f * i, 5)));
+      o->AddComponent<BoxCollider>()->size = Vec3(1);
+      o->AddComponent<Rigidbody>();
+      pile.push_back(o);
+    }
+    for (int i = 0; i < 150; ++i) world.Step(0.02f);
+    std::vector<float> poses;
+    for (auto* o : pile) {
+      Vec3 p = o->transform().position();
+      Quat q = o->transform().rotation();
+      poses.insert(poses.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+    }
+    return poses;
+  };
+  std::vector<float> first = run();
+  EXPECT_EQ(first, run());
+  float highest = 0;
+  for (size_t i = 1; i < first.size(); i += 7) highest = std::max(highest, first[i]);
+  EXPECT_LT(highest, 12.0f);  // the pile fell and settled
+}
+
 }  // namespace
 }  // namespace rf

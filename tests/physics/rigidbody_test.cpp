@@ -177,6 +177,59 @@ TEST_F(RigidbodyTest, RenderingSeesBlendedPosesWhileGameCodeSeesTheLastStep) {
   EXPECT_NEAR(smooth->transform().position().x, plain->transform().position().x, 1e-4);
 }
 
+TEST_F(RigidbodyTest, BodiesFollowTheirComponentsThroughCopiesDeactivationAndDestruction) {
+  Floor();
+  // A small car-like tree: body, hull, a trigger, a wheel and a jointed flap.
+  GameObject* cart = world.CreateObject("cart");
+  cart->transform().SetPosition(Vec3(0, 1, 0));
+  cart->AddComponent<Rigidbody>()->mass = 50;
+  Box("hull", Vec3(0, 1, 0), Vec3(1, 0.4f, 2), 0, math::kIdentity, cart);
+  GameObject* zone = Box("zone", Vec3(0, 1.5f, 0), Vec3(1), 0, math::kIdentity, cart);
+  zone->GetComponent<BoxCollider>()->isTrigger = true;
+  GameObject* wheel = world.CreateObject("wheel", cart);
+  wheel->transform().SetLocalPosition(Vec3(0, -0.2f, 0.8f));
+  wheel->AddComponent<WheelCollider>()->radius = 0.3f;
+  GameObject* flap = Box("flap", Vec3(0, 1, -1.3f), Vec3(0.8f, 0.4f, 0.2f), 0, math::kIdentity, cart);
+  flap->AddComponent<Rigidbody>()->mass = 2;
+  flap->AddComponent<CharacterJoint>()->connectedBody = cart->GetComponent<Rigidbody>();
+  Steps(5);
+
+  GameObject* copy = world.Instantiate(*cart, Vec3(5, 1, 0), math::kIdentity);
+  Steps(5);
+  auto hit = Physics::Raycast(Vec3(5, 5, 0), -math::kUp, 10, layers::kAll, QueryTriggerInteraction::Ignore);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->rigidbodyObject, copy);
+  EXPECT_EQ(copy->Find("flap")->GetComponent<CharacterJoint>()->connectedBody.Get(),
+            copy->GetComponent<Rigidbody>());
+  Vec3 wheelPos;
+  Quat wheelRot;
+  EXPECT_TRUE(copy->Find("wheel")->GetComponent<WheelCollider>()->GetWorldPose(wheelPos, wheelRot));
+  EXPECT_NEAR(wheelPos.x, 5, 0.05f);
+
+  // Deactivated, the copy is gone from queries; back on, it is there again.
+  copy->SetActive(false);
+  EXPECT_FALSE(Physics::Raycast(Vec3(5, 5, 0), -math::kUp, 3.5f));
+  copy->SetActive(true);
+  EXPECT_TRUE(Physics::Raycast(Vec3(5, 5, 0), -math::kUp, 3.5f));
+
+  // Without its rigid body the hull stays where it is as a static collider.
+  world.Destroy(copy->GetComponent<Rigidbody>());
+  Steps(2);
+  Vec3 held = copy->transform().position();
+  Steps(20);
+  EXPECT_NEAR(math::Length(copy->transform().position() - held), 0, 1e-5);
+  auto still = Physics::Raycast(Vec3(5, 5, 0), -math::kUp, 10, layers::kAll, QueryTriggerInteraction::Ignore);
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->rigidbody, nullptr);
+
+  // Destroying whole trees mid-contact leaves a world that keeps stepping.
+  world.Destroy(cart);
+  world.Destroy(copy);
+  Steps(5);
+  EXPECT_FALSE(Physics::Raycast(Vec3(0, 5, 0), -math::kUp, 3.5f));
+  EXPECT_TRUE(Physics::Raycast(Vec3(0, 5, 0), -math::kUp, 10));  // the floor
+}
+
 TEST(PhysicsDeterminism, TheSameSceneSteppedTwiceEndsInTheSamePoses) {
   auto run = [] {
     World world;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/anim/animation_types.h"
 #include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -55,6 +56,7 @@ void RegisterTypes() {
   rf::RegisterRenderTypes();
   rf::RegisterPhysicsTypes();
   rf::RegisterAudioTypes();
+  rf::RegisterAnimationTypes();
   rf::RegisterUiTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
   RegisterFlyCamera();

@@ -116,6 +116,7 @@ class Animator : public Component {
   float GetIKPositionWeight(IKGoal goal) const { return _ik[int(goal)].positionWeight; }
   float GetIKRotationWeight(IKGoal goal) const { return _ik[int(goal)].rotationWeight; }
   void SetLookAtPosition(Vec3 position);
+  Vec3 GetLookAtPosition() const { return _lookAt; }
   /// Overall weight, and the share of the turn taken by the chest and by the head.
   void SetLookAtWeight(float weight, float bodyWeight = 0, float headWeight = 1);
   /// A humanoid bone's object (null when unbound or the rig has no such bone).

@@ -272,6 +272,27 @@ TEST_F(UiEvents, CopiedControlsCallIntoTheirOwnCopy) {
   EXPECT_EQ(copy->GetComponent<Receiver>()->got, (std::vector<std::string>{"clicked"}));
 }
 
+TEST_F(UiEvents, BoundListenersAreRemovedByTargetAndMethodAndOutliveNoTarget) {
+  GameObject* canvas = world.FindByName("Canvas");
+  Slider* s = ui::CreateSlider(canvas, "Volume", {.size = {400, 40}}, 0, 10, 0, true);
+  Receiver* first = world.CreateObject("First")->AddComponent<Receiver>();
+  Receiver* second = world.CreateObject("Second")->AddComponent<Receiver>();
+  s->onValueChanged.AddListener(first, &Receiver::OnValue);
+  s->onValueChanged.AddListener(second, &Receiver::OnValue);
+  s->onValueChanged.AddListener(second, &Receiver::OnValue);
+  EXPECT_TRUE(s->onValueChanged.RemoveListener(first, &Receiver::OnValue));
+  EXPECT_FALSE(s->onValueChanged.RemoveListener(first, &Receiver::OnValue));
+  EXPECT_TRUE(s->onValueChanged.RemoveListener(second, &Receiver::OnValue));  // one of its two
+  s->SetValue(4);
+  EXPECT_TRUE(first->got.empty());
+  EXPECT_EQ(second->got, (std::vector<std::string>{"value 4"}));
+  // A listener whose component is gone is skipped.
+  world.Destroy(second->gameObject());
+  world.Step(1 / 60.0f);
+  s->SetValue(6);
+  EXPECT_EQ(s->onValueChanged.listenerCount(), 1u);
+}
+
 // Controls wired in a scene file reach the entry points the file names.
 TEST_F(UiEvents, SceneFileControlsCallTheirConfiguredEntryPoints) {
   RegisterUiTypes();
@@ -305,7 +326,13 @@ TEST_F(UiEvents, SceneFileControlsCallTheirConfiguredEntryPoints) {
           {"target": 9, "method": "OnValue", "argument": "Int", "intArgument": 7}]}}],
        "children": [{"id": 6, "name": "Check", "layer": "UI", "components": [
          {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-20, -20]},
-         {"type": "Image", "raycastTarget": false}]}]}]},
+         {"type": "Image", "raycastTarget": false}]}]},
+      {"name": "Brake", "layer": "UI", "components": [
+        {"type": "RectTransform", "sizeDelta": [120, 120], "anchoredPosition": [600, -300]},
+        {"type": "Image"},
+        {"type": "EventTrigger",
+         "onPointerDown": {"calls": [{"target": 9, "method": "OnFlag", "argument": "Bool", "boolArgument": true}]},
+         "onPointerUp": {"calls": [{"target": 9, "method": "OnFlag", "argument": "Bool", "boolArgument": false}]}}]}]},
     {"id": 9, "name": "Settings", "components": [{"type": "Receiver"}]}]})",
                                  "menu.json");
   ASSERT_TRUE(desc.ok()) << desc.errors[0];
@@ -325,6 +352,14 @@ TEST_F(UiEvents, SceneFileControlsCallTheirConfiguredEntryPoints) {
   click("Sensitivity", {0.75f, 0.5f});
   click("Auto Shot", {0.5f, 0.5f});
   EXPECT_EQ(r->got, (std::vector<std::string>{"clicked", "value 40", "on", "value 7"}));
+  // A pad button: its press and its release each call with their own fixed argument.
+  r->got.clear();
+  auto k = world.FindByName("Menu")->Find("Brake")->GetComponent<RectTransform>()->GetWorldCorners();
+  MouseTo((Vec2(k[0]) + Vec2(k[2])) * 0.5f);
+  MouseButton(true);
+  EXPECT_EQ(r->got, (std::vector<std::string>{"on"}));
+  MouseButton(false);
+  EXPECT_EQ(r->got, (std::vector<std::string>{"on", "off"}));
 }
 
 class SampleCanvas : public ::testing::TestWithParam<bool> {};

@@ -118,6 +118,8 @@ void RegisterUiTypes() {
       .Field("bestFit", &Text::bestFit)
       .Field("minSize", &Text::minSize)
       .Field("maxSize", &Text::maxSize)
+      .Field("shadowColor", &Text::shadowColor)
+      .Field("shadowOffset", &Text::shadowOffset)
       .Validate([](Text& t, Validation& v) {
         t.fontSize = std::max(t.fontSize, 1);
         t.minSize = std::max(t.minSize, 1);

@@ -136,8 +136,12 @@ TEST_F(UiEvents, TwoTouchesAreSeparatePointersAndLiftedFingersClickBeforeExit) {
     in.OnTouch(3, buttonAt, TouchPhase::Ended);
   });
   EXPECT_EQ(Take(), (Events{"drag Stick(0) 0,-5", "up Button(3)", "click Button(3)", "exit Button(3)"}));
+  EventSystem& events = UiSystem::Of(world).events();
+  EXPECT_TRUE(events.IsPointerOverUi(0));
+  EXPECT_TRUE(events.IsPointerOverUi(3));  // lifted this frame, on the button
   Frame();  // the first finger rests
   EXPECT_EQ(Take(), Events{});
+  EXPECT_FALSE(events.IsPointerOverUi(3));
   Touch(0, stickAt + Vec2(15, -5), TouchPhase::Ended);
   EXPECT_EQ(Take(), (Events{"up Stick(0)", "click Stick(0)", "endDrag Stick(0)", "exit Stick(0)"}));
 
@@ -155,7 +159,7 @@ TEST_F(UiEvents, TwoTouchesAreSeparatePointersAndLiftedFingersClickBeforeExit) {
   Frame([&](InputState& in) { in.OnTouch(2, nowhere, TouchPhase::Moved); });
   Touch(2, nowhere, TouchPhase::Ended);
   EXPECT_EQ(Take(), (Events{"enter Button(2)", "down Button(2)", "exit Button(2)", "up Button(2)"}));
-  EXPECT_FALSE(UiSystem::Of(world).events().IsPointerOverUi(2));
+  EXPECT_FALSE(events.IsPointerOverUi(2));
 }
 
 TEST_F(UiEvents, PressesGoToTheNearestHandlerUpTheHierarchy) {

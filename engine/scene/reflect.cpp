@@ -60,6 +60,22 @@ void ReadContext::Warning(std::string_view message) {
   warnings.push_back(where.empty() ? std::string(message) : where + ": " + std::string(message));
 }
 
+namespace {
+thread_local std::vector<std::string>* t_assetWarnings = nullptr;
+}
+
+AssetWarnings::AssetWarnings(std::vector<std::string>& sink) : _previous(t_assetWarnings) { t_assetWarnings = &sink; }
+AssetWarnings::~AssetWarnings() { t_assetWarnings = _previous; }
+
+void AssetWarnings::Report(const std::vector<std::string>& warnings) {
+  for (auto& w : warnings) {
+    if (t_assetWarnings)
+      t_assetWarnings->push_back(w);
+    else
+      log::Warning(w);
+  }
+}
+
 size_t ReadContext::Push(std::string_view key) {
   size_t n = path.size();
   AppendPointer(path, key);

@@ -251,6 +251,14 @@ TEST_F(SceneTest, UnknownFieldsAndKeysAreWarningsOnly) {
                                                      "test.json: /fog: unknown key of a scene (ignored)"}));
   auto roots = rf::BuildScene(world, desc);
   EXPECT_EQ(roots[0]->GetComponent<Probe>()->speed, 2);
+
+  // A template's warnings reach the file that uses it (once: the template is read once).
+  desc = rf::ReadSceneText(R"({"objects": [{"template": "tests/scene/data/templates/old.json"},
+                                            {"template": "tests/scene/data/templates/old.json"}]})",
+                           "test.json");
+  ASSERT_TRUE(desc.ok());
+  EXPECT_EQ(desc.warnings, std::vector<std::string>{
+                               "tests/scene/data/templates/old.json: /components/0/spin: unknown field of Probe (ignored)"});
 }
 
 TEST_F(SceneTest, AssetsLoadOnceThroughTheirLoaderOrAsRecordFiles) {

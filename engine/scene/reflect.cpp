@@ -99,6 +99,7 @@ struct Registry {
   std::unordered_map<std::type_index, std::unique_ptr<RecordInfo>> records;
   std::unordered_map<std::type_index, EnumInfo> enums;
   std::unordered_map<std::string, RecordInfo*, NameHash, std::equal_to<>> components;  // by type name
+  std::vector<std::vector<FieldInfo>> retired;  // field lists replaced by a second registration
 };
 Registry& Reg() {
   static Registry r;
@@ -127,6 +128,9 @@ const FieldInfo* RecordInfo::Find(std::string_view fieldName) const {
 RecordInfo& AddRecord(std::type_index type, std::string name, const ComponentType* component) {
   auto& slot = Reg().records[type];
   if (!slot) slot = std::make_unique<RecordInfo>();
+  // Templates already read point into the old field list: keep it alive (moving the vector
+  // keeps its elements where they are).
+  if (!slot->fields.empty()) Reg().retired.push_back(std::move(slot->fields));
   *slot = RecordInfo{};
   slot->name = std::move(name);
   slot->type = type;

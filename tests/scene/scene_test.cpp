@@ -191,6 +191,11 @@ TEST_F(SceneTest, InstantiatedTemplatesAreFreshCopiesWithTheirOwnReferences) {
   a->GetComponent<Probe>()->speed = 100;
   EXPECT_EQ(b->GetComponent<Probe>()->speed, 2) << "copies share nothing";
   EXPECT_EQ(g_awakes.size(), 4u) << "each instance is created inside the call";
+
+  // Registering the types again (as every test set-up does) leaves templates already read usable.
+  Register();
+  GameObject* c = turret.Instantiate(world);
+  EXPECT_EQ(c->GetComponent<Probe>()->aim.Get(), c->Find("Barrel"));
 }
 
 TEST_F(SceneTest, BadFilesFailAsAWholeNamingTheFileAndPath) {

@@ -56,6 +56,9 @@ class Animator : public Component {
   float speed = 1;  // playback rate of every layer
   AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
   std::vector<AnimatorParameterValue> parameters;  // applied whenever a controller is taken up
+  /// Disabling puts the bones back at rest (a picked-up weapon stops turning square in the
+  /// hand); by default they stay as they were (ragdolls take over from there).
+  bool restPoseOnDisable = false;
 
   /// Uses another controller; the state machines restart at their default states.
   void SetController(std::shared_ptr<const AnimatorController> c, std::string path = "");

@@ -94,7 +94,7 @@ struct Renderer::Impl {
   GLuint instanceVbo = 0, spriteVao = 0, spriteVbo = 0, emptyVao = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
-  GLuint white = 0, dot = 0;
+  GLuint white = 0, dot = 0, spot = 0;
   gl::Cache cache;
 
   std::vector<DrawItem> items;

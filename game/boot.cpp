@@ -26,6 +26,10 @@
 #include "game/player/player_registration.h"
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
+#include "game/ui/hud/combat_hud.h"
+#include "game/enemies/soldiers/enemy_weapon.h"
+#include "game/sandbox/training_turret.h"
+#include "game/core/desktop_input.h"
 #include "game/sandbox/fly_camera.h"
 
 namespace rimfire {
@@ -70,6 +74,12 @@ void RegisterTypes() {
   RegisterPlayerTypes();
   RegisterFlyCamera();
   RegisterFlowPanels();
+  RegisterCombatHud();
+  RegisterEnemyWeapon();
+  RegisterTrainingTurret();
+  rf::RegisterComponent<DesktopInput>()
+      .Field("mouseSensitivity", &DesktopInput::mouseSensitivity)
+      .Field("isCursorLocked", &DesktopInput::isCursorLocked);
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();
 }

@@ -1,14 +1,19 @@
 #include "game/boot.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/scene/reflect.h"
+#include "engine/scene/scene_manager.h"
+#include "game/core/game_manager.h"
 #include "game/core/startup.h"
 
 namespace rimfire {
 namespace {
-// Until the scene files arrive, the first scene is a small room built in code.
+// The home scene's placeholder turns slowly until the menu arrives.
 class Spinner : public rf::Component {
  public:
   static constexpr const char* kTypeName = "Spinner";
@@ -16,22 +21,72 @@ class Spinner : public rf::Component {
   void Update() override { transform().Rotate({0, degreesPerSecond * rf::Time().deltaTime, 0}); }
 };
 
-bool BuildStartScene(rf::App& app) {
-  rf::World& w = app.world();
-  auto* cube = w.CreateObject("Cube");
-  cube->AddComponent<Spinner>();
-  return true;
+constexpr const char* kTemplateFolder = "assets/templates";
+
+// The first scene: --scene-file, else --scene (a name or a build index), else build index 0.
+bool StartScene(rf::App& app, rf::SceneManager& scenes) {
+  const rf::AppOptions& o = app.options();
+  if (!scenes.LoadSceneList()) return false;
+  if (!o.sceneFile.empty()) return scenes.LoadNow(rf::SceneManager::FileEntry(o.sceneFile));
+  const rf::SceneList& list = scenes.sceneList();
+  const rf::SceneEntry* e = o.scene.empty() ? list.ByIndex(0) : list.ByNameOrIndex(o.scene);
+  if (!e) {
+    rf::log::Error("no scene '" + o.scene + "' in " + list.path());
+    return false;
+  }
+  return scenes.LoadNow(*e);
 }
 }  // namespace
 
-void Boot(rf::App& app) {
-  StartServices(app);
-  app.startScene = BuildStartScene;
+void RegisterTypes() {
+  rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
 }
 
-int CheckScenes(const rf::AppOptions&) {
-  std::printf("scenes checked: 0, errors: 0\n");
-  return 0;
+void Boot(rf::App& app) {
+  RegisterTypes();
+  ApplicationManager* manager = StartServices(app);
+  auto scenes = std::make_shared<rf::SceneManager>(app.world());
+  rf::Handle<ApplicationManager> handle(manager);
+  scenes->sceneLoaded.push_back([handle](const rf::SceneEntry&) {
+    if (ApplicationManager* m = handle.Get()) m->OnSceneLoaded();
+  });
+  app.startScene = [scenes](rf::App& a) { return StartScene(a, *scenes); };
+  app.frameBoundary.push_back([scenes](rf::App&) { scenes->FrameBoundary(); });
+}
+
+int CheckScenes(const rf::AppOptions& options) {
+  RegisterTypes();
+  std::vector<std::string> errors, warnings;
+  rf::SceneList list;
+  list.Load(rf::SceneList::kDefaultPath, errors);
+  std::vector<std::string> scenes;
+  if (!options.sceneFile.empty()) {
+    scenes.push_back(options.sceneFile);
+  } else {
+    for (auto& s : list.scenes()) scenes.push_back(s.path);
+  }
+  for (auto& path : scenes) {
+    rf::SceneDesc desc = rf::ReadSceneFile(path);
+    errors.insert(errors.end(), desc.errors.begin(), desc.errors.end());
+    warnings.insert(warnings.end(), desc.warnings.begin(), desc.warnings.end());
+  }
+  int templates = 0;
+  std::error_code ec;
+  if (options.sceneFile.empty() && std::filesystem::is_directory(kTemplateFolder, ec)) {
+    std::vector<std::string> files;
+    for (auto& f : std::filesystem::recursive_directory_iterator(kTemplateFolder, ec))
+      if (f.is_regular_file() && f.path().extension() == ".json") files.push_back(f.path().generic_string());
+    std::sort(files.begin(), files.end());
+    for (auto& f : files) {
+      auto e = rf::CheckTemplateFile(f, &warnings);
+      errors.insert(errors.end(), e.begin(), e.end());
+      ++templates;
+    }
+  }
+  for (auto& w : warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+  for (auto& e : errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  std::printf("scenes checked: %zu, templates checked: %d, errors: %zu\n", scenes.size(), templates, errors.size());
+  return errors.empty() ? 0 : 1;
 }
 
 }  // namespace rimfire

@@ -9,6 +9,7 @@
 
 #include "engine/app/input_script.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/audio_types.h"
 #include "engine/app/window.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -61,6 +62,7 @@ bool App::Setup(int& exitCode) {
     _script = std::make_unique<InputScript>(std::move(*s));
   }
   Input().mouseAsTouch = _options.touch;
+  RegisterAudioTypes();
   // Headless runs never touch a sound device; sources keep their state all the same.
   _world->AddSystem(std::make_unique<AudioSystem>(
       *_world, AudioDevice::Open(_options.headless ? AudioDeviceKind::Null : AudioDeviceKind::Default)));

@@ -4,10 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <mutex>
 
-#include "engine/core/log.h"
 
 namespace rf {
 namespace {
@@ -117,22 +114,6 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::string& path, std::stri
   if (auto slash = name.find_last_of('/'); slash != std::string::npos) name = name.substr(slash + 1);
   if (auto dot = name.find_last_of('.'); dot != std::string::npos) name = name.substr(0, dot);
   return FromWav(bytes, std::move(name), error);
-}
-
-std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path) {
-  static std::mutex mutex;
-  static std::map<std::string, std::weak_ptr<const AudioClip>> cache;
-  std::lock_guard lock(mutex);
-  if (auto it = cache.find(path); it != cache.end())
-    if (auto c = it->second.lock()) return c;
-  std::string error;
-  std::shared_ptr<const AudioClip> c = LoadWav(path, error);
-  if (!c) {
-    log::Error("sound clip " + path + ": " + error);
-    return nullptr;
-  }
-  cache[path] = c;
-  return c;
 }
 
 }  // namespace rf

@@ -15,9 +15,6 @@ class AudioClip {
                                             std::string& error);
   /// Reads and parses a WAV file. Null with `error` set on failure.
   static std::shared_ptr<AudioClip> LoadWav(const std::string& path, std::string& error);
-  /// The clip of a WAV file, shared while anything holds it; logs an error naming the file and
-  /// returns null when it cannot be loaded.
-  static std::shared_ptr<const AudioClip> Load(const std::string& path);
   /// A clip from 16-bit samples (interleaved when stereo). `channels` is 1 or 2.
   static std::shared_ptr<AudioClip> FromSamples(std::string name, int frequency, int channels,
                                                 std::vector<int16_t> samples);

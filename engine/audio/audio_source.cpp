@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/scene/reflect.h"
 
 namespace rf {
 
@@ -63,7 +64,7 @@ void AudioSource::Play() {
   }
   ++_generation;
   _position = 0;
-  _playing = clip;
+  _playing = clip.shared();
   if (!clip || clip->samples() == 0) {
     _state = State::Stopped;
     return;
@@ -142,6 +143,37 @@ bool AudioSource::WriteState(nlohmann::json& out) const {
   out["time"] = time();
   out["clip"] = _playing ? _playing->name() : (clip ? clip->name() : std::string());
   return true;
+}
+
+}  // namespace rf
+
+namespace rf {
+
+void AudioSource::Register() {
+  RegisterComponent<AudioSource>()
+      .Field("clip", &AudioSource::clip)
+      .Field("volume", &AudioSource::volume)
+      .Field("pitch", &AudioSource::_pitch)
+      .Field("loop", &AudioSource::loop)
+      .Field("playOnAwake", &AudioSource::playOnAwake)
+      .Field("mute", &AudioSource::mute)
+      .Field("spatialBlend", &AudioSource::spatialBlend)
+      .Field("minDistance", &AudioSource::minDistance)
+      .Field("maxDistance", &AudioSource::maxDistance)
+      .Field("ignoreListenerPause", &AudioSource::ignoreListenerPause)
+      .Validate([](AudioSource& s, Validation& v) {
+        auto clamp = [&v](float& x, float lo, float hi, const char* name) {
+          float c = std::clamp(std::isfinite(x) ? x : lo, lo, hi);
+          if (c == x) return;
+          x = c;
+          v.Warning(name, "clamped to " + std::to_string(c));
+        };
+        clamp(s.volume, 0, 1, "volume");
+        clamp(s._pitch, 0, 3, "pitch");
+        clamp(s.spatialBlend, 0, 1, "spatialBlend");
+        clamp(s.minDistance, 0.01f, 1e6f, "minDistance");
+        clamp(s.maxDistance, s.minDistance, 1e6f, "maxDistance");
+      });
 }
 
 }  // namespace rf

@@ -10,6 +10,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
+#include "engine/scene/asset_ref.h"
 
 namespace rf {
 
@@ -24,7 +25,7 @@ class AudioSource : public Component {
   AudioSource(const AudioSource& other);
 
   /// The clip that Play plays.
-  std::shared_ptr<const AudioClip> clip;
+  AssetRef<AudioClip> clip;
   /// 0..1.
   float volume = 1;
   bool loop = false;
@@ -52,6 +53,7 @@ class AudioSource : public Component {
   void UnPause();
   /// Plays `clip` over whatever plays already, at volume × volumeScale; Stop ends it too.
   void PlayOneShot(std::shared_ptr<const AudioClip> clip, float volumeScale = 1);
+  void PlayOneShot(const AssetRef<AudioClip>& clip, float volumeScale = 1) { PlayOneShot(clip.shared(), volumeScale); }
 
   /// True while the clip or a one-shot plays (false while paused).
   bool isPlaying() const;
@@ -66,6 +68,9 @@ class AudioSource : public Component {
   void OnDisable() override;
   void OnDestroy() override;
   bool WriteState(nlohmann::json& out) const override;
+
+  /// Registers the scene-file fields (see RegisterAudioTypes).
+  static void Register();
 
  private:
   friend class AudioSystem;

@@ -73,6 +73,7 @@ namespace {
 struct Registry {
   std::unordered_map<std::type_index, std::unique_ptr<RecordInfo>> records;
   std::unordered_map<std::type_index, EnumInfo> enums;
+  std::unordered_map<std::string, RecordInfo*> components;  // by type name
 };
 Registry& Reg() {
   static Registry r;
@@ -106,6 +107,7 @@ RecordInfo& AddRecord(std::type_index type, std::string name, const ComponentTyp
   slot->type = type;
   slot->componentType = component;
   if (component) {
+    Reg().components[slot->name] = slot.get();
     component->remapFields = &RemapComponentFields;
     component->writeState = &WriteComponentState;
   }
@@ -119,9 +121,9 @@ const RecordInfo* FindRecord(std::type_index type) {
 }
 
 const RecordInfo* FindComponentRecord(std::string_view name) {
-  for (auto& [type, info] : Reg().records)
-    if (info->componentType && info->name == name) return info.get();
-  return nullptr;
+  auto& byName = Reg().components;
+  auto it = byName.find(std::string(name));
+  return it == byName.end() ? nullptr : it->second;
 }
 
 void AddEnum(std::type_index type, EnumInfo info) { Reg().enums[type] = std::move(info); }
@@ -227,7 +229,21 @@ void PopField(ReadContext& ctx) {
   ctx.path.resize(ctx.path.rfind('/'));
 }
 
+void ClearRefs(ReadContext& ctx) {
+  if (!ctx.refs || ctx.refs->empty()) return;
+  auto under = [&](const PendingRef& r) {
+    if (r.component != ctx.component || r.steps.size() < ctx.steps.size()) return false;
+    for (size_t i = 0; i < ctx.steps.size(); ++i) {
+      const RefStep &a = r.steps[i], &b = ctx.steps[i];
+      if (a.field != b.field || a.array != b.array || a.index != b.index) return false;
+    }
+    return true;
+  };
+  std::erase_if(*ctx.refs, under);
+}
+
 bool AddRef(const nlohmann::json& j, const Codec* codec, ReadContext& ctx) {
+  ClearRefs(ctx);
   if (j.is_null()) return true;
   if (!(j.is_string() || j.is_number_integer())) {
     ctx.Error("expected an object id (a number or a string) or null");
@@ -243,13 +259,15 @@ bool AddRef(const nlohmann::json& j, const Codec* codec, ReadContext& ctx) {
 
 // ---------------------------------------------------------------- records
 
-bool ReadRecord(const nlohmann::json& j, const RecordInfo& info, void* owner, ReadContext& ctx) {
+bool ReadRecord(const nlohmann::json& j, const RecordInfo& info, void* owner, ReadContext& ctx,
+                bool (*reserved)(std::string_view)) {
   if (!j.is_object()) {
     ctx.Error("expected an object of " + info.name + " fields");
     return false;
   }
   bool ok = true;
   for (auto it = j.begin(); it != j.end(); ++it) {
+    if (reserved && reserved(it.key())) continue;
     const FieldInfo* f = info.Find(it.key());
     if (!f) {
       size_t mark = ctx.Push(it.key());

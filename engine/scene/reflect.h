@@ -155,7 +155,13 @@ bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long&
 bool ReadNumber(const nlohmann::json& j, double& out, ReadContext& ctx);
 bool ReadEnum(const nlohmann::json& j, std::type_index type, long long& out, ReadContext& ctx);
 nlohmann::json WriteEnum(std::type_index type, long long value);
-bool ReadRecord(const nlohmann::json& j, const RecordInfo& info, void* owner, ReadContext& ctx);
+/// Reads the fields in `j` into `owner`, then validates. Keys for which `reserved` is true
+/// belong to the file format (a component entry's "type"), not to the record.
+bool ReadRecord(const nlohmann::json& j, const RecordInfo& info, void* owner, ReadContext& ctx,
+                bool (*reserved)(std::string_view) = nullptr);
+const RecordInfo* FindComponentRecord(std::string_view name);
+/// Drops references recorded at the current step path or below (a value being replaced).
+void ClearRefs(ReadContext& ctx);
 nlohmann::json WriteRecord(const RecordInfo& info, const void* owner);
 void RemapRecord(const RecordInfo& info, void* owner, const RefRemap& remap);
 bool CheckArray(const nlohmann::json& j, ReadContext& ctx);
@@ -216,6 +222,7 @@ class ArrayCodec final : public Codec {
  public:
   bool Read(const nlohmann::json& j, void* v, ReadContext& ctx) const override {
     if (!CheckArray(j, ctx)) return false;
+    if (HasRefs()) ClearRefs(ctx);
     auto& vec = *static_cast<std::vector<E>*>(v);
     std::vector<E> out(j.size());
     bool ok = true;

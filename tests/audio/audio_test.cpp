@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include "engine/audio/audio_clip.h"
@@ -13,6 +14,8 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
+#include "engine/audio/audio_types.h"
+#include "engine/scene/reflect.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -21,11 +24,11 @@ namespace {
 
 constexpr float kDt = 1.0f / 32;  // exact in binary, so clip ends fall on frame edges
 
-std::shared_ptr<AudioClip> Tone(float seconds, int frequency = 32000, float hz = 440) {
+AssetRef<AudioClip> Tone(float seconds, int frequency = 32000, float hz = 440) {
   std::vector<int16_t> s(size_t(std::lround(seconds * frequency)));
   for (size_t i = 0; i < s.size(); ++i)
     s[i] = int16_t(12000 * std::sin(2 * std::numbers::pi * hz * double(i) / frequency));
-  return AudioClip::FromSamples("tone", frequency, 1, std::move(s));
+  return {"tone", AudioClip::FromSamples("tone", frequency, 1, std::move(s))};
 }
 
 // A WAV image: a fmt chunk, optional extra chunks, then data.
@@ -92,10 +95,38 @@ TEST(AudioClipTest, ReadsPcmWavAndRejectsWhatItCannotPlay) {
     EXPECT_FALSE(AudioClip::FromWav(b.bytes, "bad", error));
     EXPECT_EQ(error, b.error);
   }
-  // Missing file: the cached loader names it in the error log and gives null.
-  LogCapture log;
-  EXPECT_FALSE(AudioClip::Load("assets/sounds/no_such_clip.wav"));
-  EXPECT_TRUE(log.Contains("sound clip assets/sounds/no_such_clip.wav: cannot be read"));
+}
+
+TEST(AudioClipTest, SceneFilesSetSourcesThroughTheFieldTable) {
+  RegisterAudioTypes();
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("rimfire_audio_" + std::to_string(::getpid()));
+  fs::create_directories(root / "sounds");
+  auto bytes = Wav(1, 1, 8000, 16, std::vector<uint8_t>(1600, 0));
+  std::ofstream(root / "sounds/beep.wav", std::ios::binary).write((const char*)bytes.data(), std::streamsize(bytes.size()));
+  Assets::SetRoot(root.string());
+  World world;
+  auto* s = world.CreateObject("speaker")->AddComponent<AudioSource>();
+  std::vector<std::string> errors;
+  ASSERT_TRUE(EditFields(*s, nlohmann::json::parse(R"({"clip": "sounds/beep.wav", "pitch": 7, "volume": 0.25,
+      "loop": true, "spatialBlend": 1, "minDistance": 2, "maxDistance": 40})"), &errors));
+  ASSERT_TRUE(s->clip);
+  EXPECT_EQ(s->clip.path(), "sounds/beep.wav");
+  EXPECT_FLOAT_EQ(s->clip->length(), 0.1f);
+  EXPECT_FLOAT_EQ(s->pitch(), 3);  // clamped by validation
+  EXPECT_FLOAT_EQ(s->volume, 0.25f);
+  EXPECT_TRUE(s->loop);
+  EXPECT_FLOAT_EQ(s->maxDistance, 40);
+  EXPECT_EQ(WriteFields(*s)["clip"], "sounds/beep.wav");
+  // A missing clip is refused with the path; the old one stays.
+  errors.clear();
+  EXPECT_FALSE(EditFields(*s, nlohmann::json::parse(R"({"clip": "sounds/missing.wav"})"), &errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("cannot load sound clip 'sounds/missing.wav'"), std::string::npos) << errors[0];
+  EXPECT_EQ(s->clip.path(), "sounds/beep.wav");
+  Assets::SetRoot("");
+  Assets::Clear();
+  fs::remove_all(root);
 }
 
 // A tiny world with one source; `kind` picks the device, or none for a world without audio.
@@ -207,7 +238,7 @@ TEST(AudioSourceTest, PauseStopLoopAndOneShotsKeepTheirTime) {
   s.Stop();
   EXPECT_FALSE(s.isPlaying());
   // Play with no clip does nothing; a disabled source refuses to play.
-  s.clip = nullptr;
+  s.clip = {};
   s.Play();
   EXPECT_FALSE(s.isPlaying());
   s.clip = Tone(0.25f);

@@ -1,0 +1,364 @@
+// Reading scene and template files into object trees (see docs/scene_format.md).
+#include <unordered_map>
+
+#include "engine/scene/asset_ref.h"
+#include "engine/scene/scene_desc.h"
+#include "engine/scene/scene_reader.h"
+
+namespace rf {
+namespace {
+using nlohmann::json;
+constexpr int kMaxDepth = 64;
+
+bool IsComponentKey(std::string_view k) { return k == "type" || k == "enabled"; }
+bool IsOverrideKey(std::string_view k) { return k == "object" || k == "type" || k == "index"; }
+
+bool Among(std::string_view key, std::initializer_list<std::string_view> keys) {
+  for (auto k : keys)
+    if (k == key) return true;
+  return false;
+}
+
+std::string FirstErrors(const std::vector<std::string>& errors) {
+  if (errors.empty()) return "";
+  std::string s = errors.front();
+  if (errors.size() > 1) s += " (and " + std::to_string(errors.size() - 1) + " more)";
+  return s;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- object properties
+
+void SceneReader::Warn(const json& j, std::initializer_list<std::string_view> known, const char* what) {
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (!Among(it.key(), known)) {
+      size_t mark = ctx.Push(it.key());
+      ctx.Warning(std::string("unknown key of ") + what + " (ignored)");
+      ctx.Pop(mark);
+    }
+}
+
+template <class V>
+bool SceneReader::ReadKey(const json& j, const char* key, V& out) {
+  auto it = j.find(key);
+  if (it == j.end()) return true;
+  size_t mark = ctx.Push(key);
+  bool ok = detail::CodecFor<V>().Read(*it, &out, ctx);
+  ctx.Pop(mark);
+  return ok;
+}
+
+void SceneReader::ReadProps(const json& j, ObjectDesc& d) {
+  ReadKey(j, "name", d.name);
+  ReadKey(j, "tag", d.tag);
+  if (auto it = j.find("layer"); it != j.end()) {
+    size_t mark = ctx.Push("layer");
+    detail::LayerCodec().Read(*it, &d.layer, ctx);
+    ctx.Pop(mark);
+  }
+  ReadKey(j, "active", d.active);
+  auto t = j.find("transform");
+  if (t == j.end()) return;
+  size_t mark = ctx.Push("transform");
+  if (!t->is_object()) {
+    ctx.Error("expected an object with position, rotation and scale");
+  } else {
+    ReadKey(*t, "position", d.position);
+    ReadKey(*t, "rotation", d.rotation);
+    ReadKey(*t, "scale", d.scale);
+    Warn(*t, {"position", "rotation", "scale"}, "a transform");
+  }
+  ctx.Pop(mark);
+}
+
+void SceneReader::ReadId(const json& j, ObjectDesc& d) {
+  auto it = j.find("id");
+  if (it == j.end()) return;
+  size_t mark = ctx.Push("id");
+  if (!it->is_string() && !it->is_number_integer()) {
+    ctx.Error("expected a number or a string");
+  } else {
+    auto [pos, inserted] = ids.emplace(it->dump(), &d);
+    if (!inserted) ctx.Error("duplicate id " + it->dump() + " (first at " + pos->second->jsonPath + ")");
+  }
+  ctx.Pop(mark);
+}
+
+// ---------------------------------------------------------------- components
+
+std::unique_ptr<Component> SceneReader::ReadComponent(const json& j, ObjectDesc& d, size_t index) {
+  if (!j.is_object()) {
+    ctx.Error("expected an object with a \"type\"");
+    return nullptr;
+  }
+  auto type = j.find("type");
+  size_t mark = ctx.Push("type");
+  const detail::RecordInfo* info = nullptr;
+  if (type == j.end() || !type->is_string()) {
+    ctx.Error("expected a component type name");
+  } else if (!(info = detail::FindComponentRecord(type->get_ref<const std::string&>()))) {
+    ctx.Error("unknown component type '" + type->get<std::string>() + "'");
+  } else if (!info->componentType->create) {
+    ctx.Error(info->name + " cannot be made from a file (it has no default constructor)");
+    info = nullptr;
+  }
+  ctx.Pop(mark);
+  if (!info) return nullptr;
+  std::unique_ptr<Component> c = info->componentType->create();
+  bool enabled = true;
+  ReadKey(j, "enabled", enabled);
+  c->SetEnabled(enabled);
+  ctx.refs = &d.refs;
+  ctx.component = index;
+  ctx.steps.clear();
+  detail::ReadRecord(j, *info, info->fromComponent(c.get()), ctx, &IsComponentKey);
+  ctx.refs = nullptr;
+  ++components;
+  return c;
+}
+
+void SceneReader::ReadComponents(const json& j, ObjectDesc& d) {
+  auto it = j.find("components");
+  if (it == j.end()) return;
+  size_t mark = ctx.Push("components");
+  if (detail::CheckArray(*it, ctx)) {
+    for (size_t i = 0; i < it->size(); ++i) {
+      size_t m = ctx.Push(i);
+      auto c = ReadComponent((*it)[i], d, d.components.size());
+      if (c) d.components.push_back(std::move(c));
+      ctx.Pop(m);
+    }
+  }
+  ctx.Pop(mark);
+}
+
+// ---------------------------------------------------------------- template instances
+
+void SceneReader::ReadOverride(const json& j, ObjectDesc& root, const std::string& templatePath) {
+  if (!j.is_object()) {
+    ctx.Error("expected an object");
+    return;
+  }
+  std::string path;
+  if (!ReadKey(j, "object", path)) return;
+  ObjectDesc* target = root.Find(path);
+  if (!target) {
+    size_t mark = ctx.Push("object");
+    ctx.Error("no object '" + path + "' in template '" + templatePath + "'");
+    ctx.Pop(mark);
+    return;
+  }
+  if (!j.contains("type")) {
+    // Object properties of a template object.
+    ReadProps(j, *target);
+    Warn(j, {"object", "name", "tag", "layer", "active", "transform"}, "an object override");
+    return;
+  }
+  std::string type;
+  int index = 0;
+  if (!ReadKey(j, "type", type) || !ReadKey(j, "index", index)) return;
+  const detail::RecordInfo* info = detail::FindComponentRecord(type);
+  int seen = 0;
+  for (size_t k = 0; k < target->components.size(); ++k) {
+    Component* c = target->components[k].get();
+    if (c->type().name != type || seen++ != index) continue;
+    ctx.refs = &target->refs;
+    ctx.component = k;
+    ctx.steps.clear();
+    if (j.contains("enabled")) {
+      bool enabled = c->enabled();
+      ReadKey(j, "enabled", enabled);
+      c->SetEnabled(enabled);
+    }
+    detail::ReadRecord(j, *info, info->fromComponent(c), ctx, [](std::string_view k) {
+      return IsOverrideKey(k) || k == "enabled";
+    });
+    ctx.refs = nullptr;
+    return;
+  }
+  size_t mark = ctx.Push("type");
+  std::string where = path.empty() ? "the root" : "'" + path + "'";
+  ctx.Error("template object " + where + " has no " + type + " component" +
+            (index ? " number " + std::to_string(index) : ""));
+  ctx.Pop(mark);
+}
+
+std::unique_ptr<ObjectDesc> SceneReader::Instance(const json& j) {
+  size_t mark = ctx.Push("template");
+  std::string path;
+  std::unique_ptr<ObjectDesc> d;
+  const json& tj = *j.find("template");
+  if (!tj.is_string()) {
+    ctx.Error("expected the path of a template file");
+  } else {
+    path = tj.get<std::string>();
+    std::string error;
+    TemplateRef t = LoadTemplate(path, error);
+    if (!t) {
+      ctx.Error(error);
+    } else if (!(d = t.get()->root->Clone(error))) {
+      ctx.Error(error);
+    }
+  }
+  ctx.Pop(mark);
+  if (!d) return nullptr;
+  ReadProps(j, *d);
+  if (auto o = j.find("overrides"); o != j.end()) {
+    size_t m = ctx.Push("overrides");
+    if (detail::CheckArray(*o, ctx))
+      for (size_t i = 0; i < o->size(); ++i) {
+        size_t mi = ctx.Push(i);
+        ReadOverride((*o)[i], *d, path);
+        ctx.Pop(mi);
+      }
+    ctx.Pop(m);
+  }
+  return d;
+}
+
+// ---------------------------------------------------------------- objects
+
+std::unique_ptr<ObjectDesc> SceneReader::ReadObject(const json& j, int depth) {
+  if (!j.is_object()) {
+    ctx.Error("expected an object");
+    return nullptr;
+  }
+  if (depth > kMaxDepth) {
+    ctx.Error("objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    return nullptr;
+  }
+  std::unique_ptr<ObjectDesc> d;
+  if (j.contains("template")) {
+    d = Instance(j);
+    if (!d) return nullptr;
+  } else {
+    d = std::make_unique<ObjectDesc>();
+    ReadProps(j, *d);
+    if (j.contains("overrides")) {
+      size_t mark = ctx.Push("overrides");
+      ctx.Error("overrides apply to template instances only");
+      ctx.Pop(mark);
+    }
+  }
+  d->jsonPath = ctx.path;
+  ++objects;
+  Warn(j, {"id", "name", "tag", "layer", "active", "transform", "components", "children", "template", "overrides"},
+       "an object");
+  ReadId(j, *d);
+  ReadComponents(j, *d);
+  if (auto it = j.find("children"); it != j.end()) {
+    size_t mark = ctx.Push("children");
+    if (detail::CheckArray(*it, ctx))
+      for (size_t i = 0; i < it->size(); ++i) {
+        size_t m = ctx.Push(i);
+        if (auto child = ReadObject((*it)[i], depth + 1)) d->children.push_back(std::move(child));
+        ctx.Pop(m);
+      }
+    ctx.Pop(mark);
+  }
+  return d;
+}
+
+void SceneReader::ResolveRefs(ObjectDesc& d) {
+  for (auto& r : d.refs) {
+    if (r.target) continue;  // a template's own reference
+    auto it = ids.find(r.id.dump());
+    if (it == ids.end()) {
+      ctx.errors.push_back(r.jsonPath + ": no object with id " + r.id.dump() + " in this file");
+      continue;
+    }
+    if (!r.codec->TargetHas(it->second->components)) {
+      ctx.errors.push_back(r.jsonPath + ": object " + r.id.dump() + " has no " + r.codec->RefTypeName());
+      continue;
+    }
+    r.target = it->second;
+  }
+  for (auto& c : d.children) ResolveRefs(*c);
+}
+
+bool SceneReader::Parse(std::string_view text, json& out) {
+  try {
+    out = json::parse(text.begin(), text.end());
+    return true;
+  } catch (const json::exception& e) {
+    std::string what = e.what();
+    auto pos = what.find("] ");
+    ctx.errors.push_back(file() + ": invalid JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2)));
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- entry points
+
+SceneDesc ReadSceneText(std::string_view text, const std::string& file, const std::function<void(float)>& progress) {
+  SceneDesc desc;
+  desc.file = file;
+  SceneReader r(file);
+  json j;
+  bool defer = detail::t_deferHandles;
+  detail::t_deferHandles = true;  // components read here are not live yet
+  if (r.Parse(text, j)) {
+    auto objects = j.is_object() ? j.find("objects") : j.end();
+    if (objects == j.end()) {
+      r.ctx.Error("expected an object with an \"objects\" array");
+    } else {
+      r.Warn(j, {"objects"}, "a scene");
+      size_t mark = r.ctx.Push("objects");
+      if (detail::CheckArray(*objects, r.ctx))
+        for (size_t i = 0; i < objects->size(); ++i) {
+          size_t m = r.ctx.Push(i);
+          if (auto o = r.ReadObject((*objects)[i], 0)) desc.roots.push_back(std::move(o));
+          r.ctx.Pop(m);
+          if (progress && (i % 64 == 0 || i + 1 == objects->size())) progress(float(i + 1) / float(objects->size()));
+        }
+      r.ctx.Pop(mark);
+      for (auto& root : desc.roots) r.ResolveRefs(*root);
+    }
+  }
+  detail::t_deferHandles = defer;
+  desc.objectCount = r.objects;
+  desc.componentCount = r.components;
+  desc.errors = std::move(r.ctx.errors);
+  desc.warnings = std::move(r.ctx.warnings);
+  if (!desc.ok()) desc.roots.clear();  // the load fails as a whole
+  return desc;
+}
+
+SceneDesc ReadSceneFile(const std::string& path) {
+  std::string text, error;
+  if (!Assets::ReadText(path, text, error)) {
+    SceneDesc desc;
+    desc.file = path;
+    desc.errors.push_back(error);
+    return desc;
+  }
+  return ReadSceneText(text, path);
+}
+
+TemplateFile ReadTemplateText(std::string_view text, const std::string& path) {
+  TemplateFile out;
+  SceneReader r(path);
+  json j;
+  if (r.Parse(text, j)) {
+    auto root = r.ReadObject(j, 0);
+    if (root) r.ResolveRefs(*root);
+    if (root && r.ctx.ok()) {
+      std::string error;
+      if (root->Clone(error)) {  // every component must copy, or instances could not be made
+        out.result = std::make_shared<Template>();
+        out.result->path = path;
+        out.result->root = std::move(root);
+      } else {
+        r.ctx.errors.push_back(path + ": " + error);
+      }
+    }
+  }
+  out.errors = std::move(r.ctx.errors);
+  out.warnings = std::move(r.ctx.warnings);
+  if (!out.errors.empty()) out.result.reset();
+  return out;
+}
+
+std::string JoinErrors(const std::vector<std::string>& errors) { return FirstErrors(errors); }
+
+}  // namespace rf

@@ -1,0 +1,95 @@
+#include "game/ui/hud/flow_panels.h"
+
+#include <string>
+
+#include "engine/core/entry_points.h"
+#include "engine/core/world.h"
+#include "engine/scene/reflect.h"
+#include "game/core/events.h"
+
+namespace rimfire {
+
+void BaseText::SetText(const std::string& text) {
+  if (auto* t = GetComponent<rf::Text>()) t->SetText(text);
+}
+
+void Pause::Subscribe() {
+  Events::GamePaused += Bind<&Pause::Show>(this);
+  Events::GameResumed += Bind<&Pause::Hide>(this);
+  Events::GameLoadHomeScene += Bind<&Pause::Hide>(this);
+  Events::GameReplay += Bind<&Pause::Hide>(this);
+}
+void Pause::Unsubscribe() {
+  Events::GamePaused -= Bind<&Pause::Show>(this);
+  Events::GameResumed -= Bind<&Pause::Hide>(this);
+  Events::GameLoadHomeScene -= Bind<&Pause::Hide>(this);
+  Events::GameReplay -= Bind<&Pause::Hide>(this);
+}
+void Pause::OnResume() { Events::GameResumeRequested.Call(); }
+void Pause::OnReplay() { Events::GameReplayRequested.Call(); }
+void Pause::OnLoadHome() { Events::GameLoadHomeSceneRequested.Call(); }
+
+void Finish::Subscribe() {
+  Events::GameFinished += Bind<&Finish::Show>(this);
+  Events::GameLoadHomeScene += Bind<&Finish::Hide>(this);
+  Events::GameReplay += Bind<&Finish::Hide>(this);
+}
+void Finish::Unsubscribe() {
+  Events::GameFinished -= Bind<&Finish::Show>(this);
+  Events::GameLoadHomeScene -= Bind<&Finish::Hide>(this);
+  Events::GameReplay -= Bind<&Finish::Hide>(this);
+}
+void Finish::OnReplay() { Events::GameReplayRequested.Call(); }
+void Finish::OnLoadHome() { Events::GameLoadHomeSceneRequested.Call(); }
+
+void Downloading::Subscribe() {
+  Events::GameLoadHomeScene += Bind<&Downloading::Show>(this);
+  Events::GameReplay += Bind<&Downloading::Show>(this);
+}
+void Downloading::Unsubscribe() {
+  Events::GameLoadHomeScene -= Bind<&Downloading::Show>(this);
+  Events::GameReplay -= Bind<&Downloading::Show>(this);
+}
+
+void Downloading::OnStartShowing() {
+  CanvasElement::OnStartShowing();
+  FillProgress();
+}
+
+void Downloading::FillProgress() { StartRoutine(FillRoutine()); }
+
+rf::Routine Downloading::FillRoutine() {
+  // Time-driven: about a second of game time, whatever the real progress of the load.
+  float t = 0;
+  while (t < 1) {
+    if (rf::Image* f = foreground.Get()) f->SetFillAmount(t);
+    if (BaseText* label = progressText.Get()) label->SetText(std::to_string(int(t * 100)) + "%");
+    if (Base* holder = progressTextHolder.Get()) holder->SetPositionX(t * progressWidth);
+    co_await rf::WaitNextFrame();
+    t += rf::Time().deltaTime;
+  }
+}
+
+void RegisterFlowPanels() {
+  rf::RegisterComponent<BaseText>();
+  rf::RegisterComponent<Pause>()
+      .Field("showTime", &CanvasElement::showTime)
+      .Field("hideTime", &CanvasElement::hideTime);
+  rf::RegisterComponent<Finish>()
+      .Field("showTime", &CanvasElement::showTime)
+      .Field("hideTime", &CanvasElement::hideTime);
+  rf::RegisterComponent<Downloading>()
+      .Field("showTime", &CanvasElement::showTime)
+      .Field("hideTime", &CanvasElement::hideTime)
+      .Field("progressWidth", &Downloading::progressWidth)
+      .Field("foreground", &Downloading::foreground)
+      .Field("progressTextHolder", &Downloading::progressTextHolder)
+      .Field("progressText", &Downloading::progressText);
+  rf::EntryPoints::Register<Pause>("OnResume", &Pause::OnResume);
+  rf::EntryPoints::Register<Pause>("OnReplay", &Pause::OnReplay);
+  rf::EntryPoints::Register<Pause>("OnLoadHome", &Pause::OnLoadHome);
+  rf::EntryPoints::Register<Finish>("OnReplay", &Finish::OnReplay);
+  rf::EntryPoints::Register<Finish>("OnLoadHome", &Finish::OnLoadHome);
+}
+
+}  // namespace rimfire

@@ -1,0 +1,55 @@
+#pragma once
+// The full-screen panels of a level: pause (resume, replay, home), finish (replay, home) and the
+// loading bar shown while the game leaves the scene.
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/ui/hud/canvas_element.h"
+
+namespace rimfire {
+
+/// Writes a string into the UI text on its own object.
+class BaseText : public Base {
+ public:
+  static constexpr const char* kTypeName = "BaseText";
+  void SetText(const std::string& text);
+};
+
+class Pause : public CanvasElement {
+ public:
+  static constexpr const char* kTypeName = "Pause";
+  void Subscribe() override;
+  void Unsubscribe() override;
+  void OnResume();
+  void OnReplay();
+  void OnLoadHome();
+};
+
+class Finish : public CanvasElement {
+ public:
+  static constexpr const char* kTypeName = "Finish";
+  void Subscribe() override;
+  void Unsubscribe() override;
+  void OnReplay();
+  void OnLoadHome();
+};
+
+class Downloading : public CanvasElement {
+ public:
+  static constexpr const char* kTypeName = "Downloading";
+  float progressWidth = 550;
+  rf::Handle<rf::Image> foreground;
+  rf::Handle<Base> progressTextHolder;
+  rf::Handle<BaseText> progressText;
+
+  void Subscribe() override;
+  void Unsubscribe() override;
+  void OnStartShowing() override;
+  virtual void FillProgress();
+
+ protected:
+  virtual rf::Routine FillRoutine();
+};
+
+void RegisterFlowPanels();
+
+}  // namespace rimfire

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/layers.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
@@ -34,6 +35,11 @@ void ExpectNear(Vec3 a, Vec3 b, float tolerance = 1e-3f) {
   EXPECT_NEAR(a.x, b.x, tolerance);
   EXPECT_NEAR(a.y, b.y, tolerance);
   EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// Rotations compared by their quaternions (an angle from acos is too coarse near zero).
+void ExpectSameRotation(const rf::Quat& a, const rf::Quat& b) {
+  EXPECT_GT(std::abs(glm::dot(a, b)), 1 - 1e-6f);
 }
 
 class CameraRigTest : public testing::Test {
@@ -110,6 +116,8 @@ class CameraRigTest : public testing::Test {
     return n;
   }
 
+  // The tiny player has no sound clips and says so; the rig itself never logs.
+  rf::LogCapture log;
   rf::World world;
   rf::GameObject* character = nullptr;
   rf::GameObject* root = nullptr;
@@ -182,35 +190,43 @@ TEST_F(CameraRigTest, WallBetweenPivotAndLensPullsTheLensInUntilItIsGone) {
     int layer;
     bool trigger;
     rf::LayerMask wallLayers;
+    float wallFaceZ;  // the wall's near face, metres behind the pivot (world Z)
+    Vec3 lensOffset;
     bool blocks;
   } cases[] = {
-      {"default wall", rf::layers::kDefault, false, 1, true},
-      {"wall on a layer left out", kPlayerLayer, false, 1, false},
-      {"wall on a chosen layer", kPlayerLayer, false, rf::layers::Bit(kPlayerLayer), true},
-      {"trigger volume", rf::layers::kDefault, true, 1, false},
+      {"default wall", rf::layers::kDefault, false, 1, -1, {0.5f, 0, -3}, true},
+      {"wall on a layer left out", kPlayerLayer, false, 1, -1, {0.5f, 0, -3}, false},
+      {"wall on a chosen layer", kPlayerLayer, false, rf::layers::Bit(kPlayerLayer), -1, {0.5f, 0, -3}, true},
+      {"trigger volume", rf::layers::kDefault, true, 1, -1, {0.5f, 0, -3}, false},
+      // Only the depth of the offset is the test's length: a wide shoulder offset does not
+      // reach a wall just behind the resting lens.
+      {"wall behind the resting lens", rf::layers::kDefault, false, 1, -3.05f, {2, 0, -3}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Build(0, {0.5f, 0, -3});
+    Build(0, c.lensOffset);
     rig->playerCameraSettings.wallLayers = c.wallLayers;
-    // A thin wall whose near face is 1 m behind the pivot, across the whole view.
-    auto* wall = world.CreateObject("wall");
+    // A thin wall across the whole view.
+    auto* wall = world.CreateObjectUnderConstruction("wall");
     wall->SetLayer(c.layer);
-    wall->transform().SetPosition({0, 1.6f, -1.1f});
+    wall->transform().SetPosition({0, 1.6f, c.wallFaceZ - 0.1f});
     auto* box = wall->AddComponent<rf::BoxCollider>();
-    box->size = {6, 6, 0.2f};
+    box->size = {8, 8, 0.2f};
     box->isTrigger = c.trigger;
+    world.FinishConstruction(wall);
     Frames(2);
     if (c.blocks) {
       // The lens stops where the 0.1 m sphere first touches the face, on the line from the
       // pivot to where the lens was (the shoulder offset shrinks in proportion).
-      ExpectNear(container->transform().position(), {0.5f * 0.9f / 3, 1.6f, -0.9f}, 2e-3f);
+      float depth = -c.wallFaceZ - 0.1f;
+      float share = depth / -c.lensOffset.z;
+      ExpectNear(container->transform().position(), {c.lensOffset.x * share, 1.6f, -depth}, 2e-3f);
     } else {
-      ExpectNear(container->transform().localPosition(), {0.5f, 0, -3});
+      ExpectNear(container->transform().localPosition(), c.lensOffset);
     }
     wall->SetActive(false);
     Frames(1);  // at 60 frames a second the lens is back at rest at once
-    ExpectNear(container->transform().localPosition(), {0.5f, 0, -3}, 1e-5f);
+    ExpectNear(container->transform().localPosition(), c.lensOffset, 1e-5f);
     world.Destroy(wall);
     world.Destroy(root);
     world.Destroy(character);
@@ -248,7 +264,21 @@ TEST_F(CameraRigTest, EveryShotKicksTheAimButOnlyOneRollPlaysAtATime) {
   Frames(5, dt);
   EXPECT_NEAR(std::abs(Roll()), 2, 1e-2);
   EXPECT_NEAR(Yaw(), yawBefore, 1e-5);
-  EXPECT_LT(rf::math::Angle(pivot->transform().localRotation(), pivotBefore), 1e-3);
+  ExpectSameRotation(pivot->transform().localRotation(), pivotBefore);
+}
+
+TEST_F(CameraRigTest, ShotRollsGoBothWays) {
+  Build();
+  int left = 0, right = 0;
+  for (int shot = 0; shot < 30; ++shot) {
+    Events::PlayerFire.Call();
+    Frames(3);  // 0.05 s: at the peak
+    (Roll() > 0 ? right : left)++;
+    EXPECT_NEAR(std::abs(Roll()), 2, 1e-2);
+    Frames(4);  // the shake is over
+  }
+  EXPECT_GT(left, 5);
+  EXPECT_GT(right, 5);
 }
 
 TEST_F(CameraRigTest, CrouchLowersThePivotAndAStandMidwayStartsFromWhereItIs) {
@@ -287,6 +317,10 @@ TEST_F(CameraRigTest, HubSwitchesStatesUntilDeathAndThenNothingMoves) {
       {&Events::PlayerDied, "NoMovementState"},
   };
   EXPECT_EQ(rig->CurrentStateName(), "CameraPlayerState");
+  // Coming back on foot drops whatever tilt the root carried (the car tilts it) and keeps the heading.
+  root->transform().SetEulerAngles({10, 30, 5});
+  Events::PlayerGetOutVehicle.Call();
+  ExpectNear(root->transform().eulerAngles(), {0, 30, 0});
   for (const Step& s : steps) {
     s.event->Call();
     EXPECT_EQ(rig->CurrentStateName(), s.state) << "after " << s.event->name();
@@ -305,8 +339,8 @@ TEST_F(CameraRigTest, HubSwitchesStatesUntilDeathAndThenNothingMoves) {
   InputController::VerticalRotation = 10;
   Frames(10);
   ExpectNear(root->transform().position(), rootPos, 1e-6f);
-  EXPECT_LT(rf::math::Angle(root->transform().rotation(), rootRot), 1e-4);
-  EXPECT_LT(rf::math::Angle(pivot->transform().localRotation(), pivotRot), 1e-4);
+  ExpectSameRotation(root->transform().rotation(), rootRot);
+  ExpectSameRotation(pivot->transform().localRotation(), pivotRot);
   ExpectNear(container->transform().localPosition(), lensPos, 1e-6f);
 }
 

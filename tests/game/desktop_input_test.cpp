@@ -9,6 +9,7 @@
 
 #include "engine/core/input.h"
 #include "engine/core/layers.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/core/custom_extensions.h"
 #include "game/core/desktop_input.h"
@@ -82,6 +83,7 @@ class DesktopInputTest : public testing::Test {
   }
   std::vector<std::string> Take() { return std::exchange(heard, {}); }
 
+  rf::LogCapture log;  // the bare player has no sound clips and says so
   rf::World world;
   std::vector<std::string> heard;
 

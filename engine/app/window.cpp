@@ -136,6 +136,12 @@ WindowEvents Window::Pump(InputState& input) {
   WindowEvents out;
   SDL_Event e;
   input.screenSize = Vec2(float(_width), float(_height));
+  // Mouse events come in window coordinates; on high-density displays the drawable has more
+  // pixels than that, and the game works in drawable pixels.
+  int windowW = 1, windowH = 1;
+  SDL_GetWindowSize((SDL_Window*)_window, &windowW, &windowH);
+  Vec2 scale{float(_width) / float(std::max(1, windowW)), float(_height) / float(std::max(1, windowH))};
+  auto pixel = [&](int x, int y) { return Vec2(float(x) * scale.x, float(_height) - float(y) * scale.y); };
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: out.quit = true; break;
@@ -149,14 +155,14 @@ WindowEvents Window::Pump(InputState& input) {
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;  // real touches arrive as fingers
         if (int b = ButtonIndex(e.button.button); b >= 0) {
-          input.OnMousePosition({float(e.button.x), float(_height - e.button.y)});
+          input.OnMousePosition(pixel(e.button.x, e.button.y));
           input.OnMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
         }
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        input.OnMouseMove({float(e.motion.xrel), float(-e.motion.yrel)});
-        if (!input.cursorLocked()) input.OnMousePosition({float(e.motion.x), float(_height - e.motion.y)});
+        input.OnMouseMove({float(e.motion.xrel) * scale.x, float(-e.motion.yrel) * scale.y});
+        if (!input.cursorLocked()) input.OnMousePosition(pixel(e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEWHEEL: input.OnScroll(float(e.wheel.y)); break;
       case SDL_FINGERDOWN:

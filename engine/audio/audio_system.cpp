@@ -112,6 +112,11 @@ void AudioSystem::Sync(AudioSource& s, Voices& v, Vec3 ear, Quat toEar) {
     }
   } else if (wanted) {
     _device->Update(v.main, p);
+  } else if (v.main && !_device->State(v.main).playing) {
+    // Done (a finished clip may still be sounding its last moment): the voice goes back to the
+    // device, which has a few hundred at most.
+    _device->DestroyVoice(v.main);
+    v.main = 0;
   }
   if (wanted && (s._state == State::Paused) != v.paused) {
     v.paused = s._state == State::Paused;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -27,6 +28,10 @@ bool Validation::ok() const {
 
 void AppendPointer(std::string& pointer, std::string_view key) {
   pointer += '/';
+  if (key.find_first_of("~/") == std::string_view::npos) {
+    pointer.append(key);
+    return;
+  }
   for (char ch : key) {
     if (ch == '~')
       pointer += "~0";
@@ -70,10 +75,14 @@ size_t ReadContext::Push(size_t index) {
 
 namespace detail {
 namespace {
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
 struct Registry {
   std::unordered_map<std::type_index, std::unique_ptr<RecordInfo>> records;
   std::unordered_map<std::type_index, EnumInfo> enums;
-  std::unordered_map<std::string, RecordInfo*> components;  // by type name
+  std::unordered_map<std::string, RecordInfo*, NameHash, std::equal_to<>> components;  // by type name
 };
 Registry& Reg() {
   static Registry r;
@@ -122,7 +131,7 @@ const RecordInfo* FindRecord(std::type_index type) {
 
 const RecordInfo* FindComponentRecord(std::string_view name) {
   auto& byName = Reg().components;
-  auto it = byName.find(std::string(name));
+  auto it = byName.find(name);
   return it == byName.end() ? nullptr : it->second;
 }
 
@@ -150,6 +159,8 @@ bool ReadNumber(const nlohmann::json& j, double& out, ReadContext& ctx) {
   return true;
 }
 
+void OutOfRange(ReadContext& ctx) { ctx.Error("out of range for a float"); }
+
 bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long& out, ReadContext& ctx) {
   if (j.is_number_integer()) {
     if (j.is_number_unsigned() && j.get<unsigned long long>() > (unsigned long long)LLONG_MAX) {
@@ -157,7 +168,8 @@ bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long&
       return false;
     }
     out = j.get<long long>();
-  } else if (j.is_number_float() && j.get<double>() == (double)(long long)j.get<double>()) {
+  } else if (j.is_number_float() && std::fabs(j.get<double>()) < 9.0e18 &&
+             j.get<double>() == std::trunc(j.get<double>())) {
     out = (long long)j.get<double>();  // 3.0 is an integer
   } else {
     ctx.Error("expected an integer");
@@ -245,7 +257,21 @@ void ClearRefs(ReadContext& ctx) {
 bool AddRef(const nlohmann::json& j, const Codec* codec, ReadContext& ctx) {
   ClearRefs(ctx);
   if (j.is_null()) return true;
-  if (!(j.is_string() || j.is_number_integer())) {
+  // An id, or {"id": 4, "path": "Turret/Barrel"} for an object inside an instance.
+  const nlohmann::json* id = &j;
+  std::string path;
+  if (j.is_object()) {
+    auto i = j.find("id");
+    auto p = j.find("path");
+    bool ok = i != j.end() && j.size() == size_t(1 + (p != j.end())) && (p == j.end() || p->is_string());
+    if (!ok) {
+      ctx.Error("expected {\"id\": ..., \"path\": \"child/names\"}");
+      return false;
+    }
+    id = &*i;
+    if (p != j.end()) path = p->get<std::string>();
+  }
+  if (!(id->is_string() || id->is_number_integer())) {
     ctx.Error("expected an object id (a number or a string) or null");
     return false;
   }
@@ -253,7 +279,7 @@ bool AddRef(const nlohmann::json& j, const Codec* codec, ReadContext& ctx) {
     ctx.Error("object references can only be set in scene and template files");
     return false;
   }
-  ctx.refs->push_back({ctx.component, ctx.steps, codec, j, ctx.Where(), nullptr});
+  ctx.refs->push_back({ctx.component, ctx.steps, codec, *id, std::move(path), ctx.Where(), nullptr});
   return true;
 }
 

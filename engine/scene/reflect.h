@@ -20,6 +20,7 @@
 // Private fields register from inside the class (a static Register function).
 // Register on the main thread before any load; loads may read the table from a worker thread.
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -153,6 +154,7 @@ const Codec& TemplateCodec();
 
 bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long& out, ReadContext& ctx);
 bool ReadNumber(const nlohmann::json& j, double& out, ReadContext& ctx);
+void OutOfRange(ReadContext& ctx);
 bool ReadEnum(const nlohmann::json& j, std::type_index type, long long& out, ReadContext& ctx);
 nlohmann::json WriteEnum(std::type_index type, long long value);
 /// Reads the fields in `j` into `owner`, then validates. Keys for which `reserved` is true
@@ -197,6 +199,10 @@ class FloatCodec final : public Codec {
   bool Read(const nlohmann::json& j, void* v, ReadContext& ctx) const override {
     double x;
     if (!ReadNumber(j, x, ctx)) return false;
+    if (!(std::fabs(x) <= double(std::numeric_limits<V>::max()))) {
+      OutOfRange(ctx);
+      return false;
+    }
     *static_cast<V*>(v) = V(x);
     return true;
   }

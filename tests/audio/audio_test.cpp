@@ -16,6 +16,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/audio/audio_types.h"
 #include "engine/scene/reflect.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -361,6 +362,51 @@ TEST(AudioSourceTest, PlayOnAwakeCopiesAndDisablingFollowTheObject) {
   rig.world.Destroy(copy);
   rig.Frames(1);
   EXPECT_FALSE(rig.audio->DeviceState(*s).paused);
+}
+
+TEST(AudioSourceTest, FinishedSourcesGiveTheirVoicesBack) {
+  // More sources than OpenAL has voices, each playing once: every one is still heard.
+  Rig rig(AudioDeviceKind::Loopback);
+  auto clip = Tone(2 * kDt);
+  std::vector<AudioSource*> sources;
+  for (int i = 0; i < 300; ++i) {
+    auto* s = rig.world.CreateObject("shot")->AddComponent<AudioSource>();
+    s->playOnAwake = false;
+    s->clip = clip;
+    s->Play();
+    sources.push_back(s);
+    rig.Frames(1);
+    ASSERT_TRUE(rig.audio->DeviceState(*s).playing || Rms(rig.audio->device().lastMix(), 0) > 0.01) << "source " << i;
+  }
+}
+
+TEST(AudioSourceTest, ASceneFileSourcePlaysTheGameClipOnAwake) {
+  RegisterAudioTypes();
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("rimfire_audio_scene_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "range.json") << R"({"objects": [
+      {"name": "Camera", "components": [{"type": "AudioListener"}]},
+      {"name": "Turret", "transform": {"position": [3, 0, 0]},
+       "components": [{"type": "AudioSource", "clip": ")" RIMFIRE_SOURCE_DIR R"(/assets/sounds/turret_shot.wav",
+                       "spatialBlend": 1, "pitch": 0.5}]}]})";
+  Rig rig(AudioDeviceKind::Loopback);
+  SceneManager scenes(rig.world);
+  ASSERT_TRUE(scenes.LoadNow(SceneManager::FileEntry((dir / "range.json").string())));
+  auto* turret = rig.world.FindByName("Turret")->GetComponent<AudioSource>();
+  ASSERT_TRUE(turret && turret->clip);
+  EXPECT_TRUE(turret->isPlaying());
+  rig.Frames(2);
+  EXPECT_TRUE(rig.audio->DeviceState(*turret).playing);
+  float left = Rms(rig.audio->device().lastMix(), 0), right = Rms(rig.audio->device().lastMix(), 1);
+  EXPECT_GT(right, left * 2);  // heard from the right, where it stands
+  // Half speed: it plays for twice the clip's length.
+  int frames = int(std::ceil(turret->clip->length() * 2 / kDt));
+  rig.Frames(frames - 3);
+  EXPECT_TRUE(turret->isPlaying());
+  rig.Frames(2);
+  EXPECT_FALSE(turret->isPlaying());
+  fs::remove_all(dir);
 }
 
 TEST(AudioClipTest, GameSoundsLoadAsShortMono16BitClips) {

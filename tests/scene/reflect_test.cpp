@@ -161,6 +161,8 @@ TEST_F(ReflectTest, BadValuesAreRefusedWithTheirPathAndChangeNothing) {
       {{{"ammo", 2.5}}, "/ammo: expected an integer"},
       {{{"priority", 300}}, "/priority: 300 is out of range -128..127"},
       {{{"range", "far"}}, "/range: expected a number"},
+      {{{"range", 1e39}}, "/range: out of range for a float"},
+      {{{"ammo", 1e30}}, "/ammo: expected an integer"},
       {{{"armed", 1}}, "/armed: expected true or false"},
       {{{"label", 3}}, "/label: expected a string"},
       {{{"mode", "Spray"}}, "/mode: unknown FireMode value 'Spray' (one of: Single, Burst, Auto)"},

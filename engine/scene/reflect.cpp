@@ -91,7 +91,7 @@ Registry& Reg() {
 
 void RemapComponentFields(Component& c, const RefRemap& remap) {
   const RecordInfo* info = FindRecord(typeid(c));
-  if (info && info->hasRefs && info->fromComponent) RemapRecord(*info, info->fromComponent(&c), remap);
+  if (info && info->fromComponent && RecordHasRefs(*info)) RemapRecord(*info, info->fromComponent(&c), remap);
 }
 
 bool WriteComponentState(const Component& c, nlohmann::json& out) {
@@ -127,6 +127,17 @@ const RecordInfo* FindRecord(std::type_index type) {
   auto& recs = Reg().records;
   auto it = recs.find(type);
   return it == recs.end() ? nullptr : it->second.get();
+}
+
+bool RecordHasRefs(const RecordInfo& info) {
+  auto& state = info.refs.value;
+  int known = state.load();
+  if (known >= 0) return known == 1;
+  state = 2;
+  bool any = false;
+  for (auto& f : info.fields) any = any || f.codec->HasRefs();
+  state = any ? 1 : 0;
+  return any;
 }
 
 const RecordInfo* FindComponentRecord(std::string_view name) {

@@ -21,6 +21,10 @@ struct Recoil {
   std::vector<int> pattern;
 };
 
+struct Link {
+  rf::Handle<rf::GameObject> to;
+};
+
 class Turret : public rf::Component {
  public:
   static constexpr const char* kTypeName = "Turret";
@@ -43,6 +47,7 @@ class Turret : public rf::Component {
   rf::Handle<rf::GameObject> target;
   rf::Handle<Turret> partner;
   std::vector<rf::Handle<rf::GameObject>> waypoints;
+  std::vector<Link> links;
 
   static void Register() {
     rf::RegisterComponent<Turret>()
@@ -65,6 +70,7 @@ class Turret : public rf::Component {
         .Field("target", &Turret::target)
         .Field("partner", &Turret::partner)
         .Field("waypoints", &Turret::waypoints)
+        .Field("links", &Turret::links)
         .Field("_cooldown", &Turret::_cooldown)
         .Validate(&Turret::OnValidate)
         .TraceState();
@@ -82,13 +88,36 @@ class Turret : public rf::Component {
   float _cooldown = 0.25f;
 };
 
+class Weapon : public rf::Component {
+ public:
+  int damage = 10;
+  float spread = 1;
+};
+class Rifle : public Weapon {
+ public:
+  int magazine = 30;
+};
+
 void RegisterTypes() {
+  rf::RegisterComponent<Weapon>()
+      .Field("damage", &Weapon::damage)
+      .Field("spread", &Weapon::spread)
+      .Validate([](Weapon& w, rf::Validation& v) {
+        if (w.damage < 0) v.Error("damage", "must not be negative");
+      });
+  rf::RegisterComponent<Rifle>()
+      .Inherit<Weapon>()
+      .Field("magazine", &Rifle::magazine)
+      .Validate([](Rifle& r, rf::Validation& v) {
+        if (r.magazine < 1) v.Error("magazine", "must hold a round");
+      });
   rf::RegisterEnum<FireMode>("FireMode", {{"Single", FireMode::Single}, {"Burst", FireMode::Burst}, {"Auto", FireMode::Auto}});
   rf::RegisterRecord<Recoil>("Recoil")
       .Field("kick", &Recoil::kick)
       .Field("spread", &Recoil::spread)
       .Field("pattern", &Recoil::pattern);
   Turret::Register();
+  rf::RegisterRecord<Link>("Link").Field("to", &Link::to);  // after its user: order is free
   rf::layers::SetName(9, "Enemy");
 }
 
@@ -199,6 +228,17 @@ TEST_F(ReflectTest, ValidationClampsAndUnknownFieldsOnlyWarn) {
   EXPECT_TRUE(log.Contains("T/Turret/ammo: more than a magazine can hold"));
 }
 
+TEST_F(ReflectTest, DerivedTypesInheritFieldsAndValidationOfTheirBase) {
+  auto* r = world.CreateObject("R")->AddComponent<Rifle>();
+  ASSERT_TRUE(rf::EditFields(*r, {{"damage", 40}, {"magazine", 5}}));
+  EXPECT_EQ(r->damage, 40);
+  EXPECT_EQ(r->magazine, 5);
+  EXPECT_EQ(rf::WriteFields(*r), (json{{"damage", 40}, {"spread", 1.0}, {"magazine", 5}}));
+  std::vector<std::string> errors;
+  EXPECT_FALSE(rf::EditFields(*r, {{"damage", -1}, {"magazine", 0}}, &errors));
+  EXPECT_EQ(errors, (std::vector<std::string>{"R/Rifle: /damage: must not be negative", "R/Rifle: /magazine: must hold a round"}));
+}
+
 TEST_F(ReflectTest, InstantiateRemapsRegisteredHandlesIntoTheCopy) {
   rf::GameObject* outside = world.CreateObject("Outside");
   rf::GameObject* root = world.CreateObject("Root");
@@ -208,6 +248,7 @@ TEST_F(ReflectTest, InstantiateRemapsRegisteredHandlesIntoTheCopy) {
   a->target = child;
   a->partner = b;
   a->waypoints = {child, outside};
+  a->links = {Link{child}};
   a->stages.resize(1);
 
   rf::GameObject* copy = world.Instantiate(*root);
@@ -218,6 +259,8 @@ TEST_F(ReflectTest, InstantiateRemapsRegisteredHandlesIntoTheCopy) {
   ASSERT_EQ(ca->waypoints.size(), 2u);
   EXPECT_EQ(ca->waypoints[0].Get(), copyChild);
   EXPECT_EQ(ca->waypoints[1].Get(), outside) << "references leaving the tree stay as they were";
+  ASSERT_EQ(ca->links.size(), 1u);
+  EXPECT_EQ(ca->links[0].to.Get(), copyChild) << "handles inside records in arrays too";
   EXPECT_EQ(a->target.Get(), child) << "the original is untouched";
 }
 

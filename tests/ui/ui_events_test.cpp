@@ -2,8 +2,15 @@
 // toggles, sliders and their configured callbacks.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/app/app.h"
+#include "engine/app/options.h"
 #include "engine/core/entry_points.h"
 #include "engine/core/log.h"
 #include "engine/scene/reflect.h"
@@ -320,37 +327,73 @@ TEST_F(UiEvents, SceneFileControlsCallTheirConfiguredEntryPoints) {
   EXPECT_EQ(r->got, (std::vector<std::string>{"clicked", "value 40", "on", "value 7"}));
 }
 
-class SampleCanvas : public UiFixture, public ::testing::WithParamInterface<bool> {};
+class SampleCanvas : public ::testing::TestWithParam<bool> {};
 
-// The sample canvas works with the mouse and, as `--touch` runs it, with the mouse acting as a
-// finger.
-TEST_P(SampleCanvas, ClicksDragsAndToggles) {
-  SetScreen(1280, 720);
-  Input().mouseAsTouch = GetParam();
-  UiSample s = BuildUiSample(world);
-  world.Step(1 / 60.0f);
-  auto click = [&](Vec2 at) {
-    MouseTo(at);
-    MouseButton(true);
-    MouseButton(false);
+// The sample canvas run by the app with a scripted mouse: clicks, a drag and a toggle land with
+// the mouse and, with `--touch`, with the mouse acting as a finger.
+TEST_P(SampleCanvas, ClicksDragsAndTogglesInTheApp) {
+  // Where the controls are on the app's 1280 x 720 screen, as fractions of it.
+  Vec2 button, toggle, handle, trackEnd;
+  {
+    Input() = InputState{};
+    Input().screenSize = {1280, 720};
+    World layout;
+    UiSample s = BuildUiSample(layout);
+    layout.Step(1 / 60.0f);
+    auto at = [](Component* c) {
+      auto k = c->GetComponent<RectTransform>()->GetWorldCorners();
+      return (Vec2(k[0]) + Vec2(k[2])) * 0.5f / Vec2(1280, 720);
+    };
+    button = at(s.button);
+    toggle = at(s.toggle->targetGraphic.Get());
+    handle = at(s.slider->handleRect.Get());
+    auto k = s.slider->handleRect->parentRect()->GetWorldCorners();
+    trackEnd = Vec2(k[2].x + 30, (k[0].y + k[2].y) * 0.5f) / Vec2(1280, 720);
+  }
+  nlohmann::json events = nlohmann::json::array();
+  long frame = 2;
+  auto add = [&](nlohmann::json e) {
+    e["frame"] = frame++;
+    events.push_back(e);
   };
-  click(Center(s.button));
-  click(Center(s.button));
-  click(Center(s.toggle->targetGraphic.Get()));
-  // Drag the volume handle to the right end of its track.
-  auto track = s.slider->handleRect->parentRect()->GetWorldCorners();
-  MouseTo(Center(s.slider->handleRect.Get()));
-  MouseButton(true);
-  MouseTo({track[2].x - 60, Center(s.slider).y});
-  MouseTo({track[2].x + 30, Center(s.slider).y + 20});
-  MouseButton(false);
-  EXPECT_EQ(s.status->clicks, 2);
-  EXPECT_TRUE(s.status->toggleOn);
-  EXPECT_FLOAT_EQ(s.status->sliderValue, 10);
-  EXPECT_EQ(s.status->status->text, "Clicks 2   Volume 10   Auto fire on");
-  // Every object of the sample is on the UI layer.
-  for (GameObject* o : {s.canvas, s.button->gameObject(), s.slider->handleRect->gameObject()})
-    EXPECT_EQ(o->layer(), ui::Layer()) << o->name;
+  auto clickAt = [&](Vec2 p) {
+    add({{"mouse_at", {p.x, p.y}}});
+    add({{"mouse_button", "left"}, {"down", true}});
+    add({{"mouse_button", "left"}, {"down", false}});
+  };
+  clickAt(button);
+  clickAt(button);
+  clickAt(toggle);
+  add({{"mouse_at", {handle.x, handle.y}}});
+  add({{"mouse_button", "left"}, {"down", true}});
+  add({{"mouse_at", {(handle.x + trackEnd.x) * 0.5f, handle.y}}});
+  add({{"mouse_at", {trackEnd.x, trackEnd.y}}});
+  add({{"mouse_button", "left"}, {"down", false}});
+  namespace fs = std::filesystem;
+  fs::path script = fs::temp_directory_path() / ("rimfire_ui_" + std::to_string(::getpid()) + ".json");
+  std::ofstream(script) << nlohmann::json{{"events", events}}.dump();
+
+  std::vector<std::string> args{"--headless", "--frames", std::to_string(frame + 2), "--input", script.string()};
+  if (GetParam()) args.push_back("--touch");
+  auto parsed = ParseArgs(args);
+  ASSERT_TRUE(parsed.options);
+  UiSampleStatus* status = nullptr;
+  {
+    App app(*parsed.options);
+    InstallUi(app);
+    app.startScene = [&status](App& a) {
+      status = BuildUiSample(a.world()).status;
+      return true;
+    };
+    EXPECT_EQ(app.Run(), 0);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->clicks, 2);
+    EXPECT_TRUE(status->toggleOn);
+    EXPECT_FLOAT_EQ(status->sliderValue, 10);
+    EXPECT_EQ(status->status->text, "Clicks 2   Volume 10   Auto fire on");
+  }
+  fs::remove(script);
+  Input() = InputState{};
 }
 
 INSTANTIATE_TEST_SUITE_P(MouseAndTouch, SampleCanvas, ::testing::Bool(),

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/anim/animation_types.h"
 #include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/anim/animation_types.h"
 #include "engine/physics/physics_registry.h"
 #include "engine/render/install.h"
 #include "engine/render/render_types.h"
@@ -20,11 +22,16 @@
 #include "game/core/base.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
+#include "game/player/player_registration.h"
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
 #include "game/sandbox/fly_camera.h"
 
 namespace rimfire {
+// From game/projectiles/bullet.h, which cannot share a unit with the UI headers while the
+// physics and UI layers both name a RaycastHit.
+void RegisterBulletTypes();
+
 namespace {
 // The home scene's placeholder turns slowly until the menu arrives.
 class Spinner : public rf::Component {
@@ -55,8 +62,11 @@ void RegisterTypes() {
   rf::RegisterRenderTypes();
   rf::RegisterPhysicsTypes();
   rf::RegisterAudioTypes();
+  rf::RegisterAnimationTypes();
   rf::RegisterUiTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
+  RegisterBulletTypes();
+  RegisterPlayerTypes();
   RegisterFlyCamera();
   RegisterFlowPanels();
   rf::RegisterComponent<GameManager>();

@@ -151,6 +151,7 @@ void PhysicsSystem::FixedStep(float dt) {
       // Wheels push before the step, so the step's velocity already includes their springs.
       if (b->vehicle && b->inWorld && !b->kinematic) b->vehicle->updateAction(m.dynamics.get(), dt);
       b->preStepVelocity = b->object->getLinearVelocity();
+      b->previousPose = b->object->getWorldTransform();
     }
   m.dynamics->stepSimulation(dt, 0);
   m.WriteBack();
@@ -158,6 +159,8 @@ void PhysicsSystem::FixedStep(float dt) {
 }
 
 void PhysicsSystem::AfterPhysics() { _impl->Dispatch(); }
+void PhysicsSystem::SolveIK() { _impl->ShowInterpolated(); }
+void PhysicsSystem::EndOfFrame() { _impl->RestoreInterpolated(); }
 
 // ---------------------------------------------------------------- marking
 
@@ -647,6 +650,48 @@ void PhysicsSystem::Impl::SyncState() {
   }
   for (auto* b : rebuild) DestroyBody(b, true);
   if (!rebuild.empty()) SyncStructure();
+}
+
+void PhysicsSystem::Impl::ShowInterpolated() {
+  const TimeState& t = world.time();
+  if (t.fixedDeltaTime <= 0) return;
+  float alpha = std::clamp(float((t.time - t.fixedTime) / t.fixedDeltaTime), 0.0f, 1.0f);
+  std::vector<detail::PhysicsBody*> shown;
+  for (auto& b : bodies) {
+    if (!b->Dynamic() || !b->inWorld || !b->ownerHandle || !b->object->isActive()) continue;
+    Rigidbody* rb = b->rigidbodyHandle.Get();
+    if (rb && rb->interpolate && b->owner->transform().version() == b->syncedVersion)
+      shown.push_back(b.get());
+  }
+  // Parents first, so a child's world pose is set after its parent has moved.
+  std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
+  for (auto* b : shown) {
+    const btTransform& now = b->object->getWorldTransform();
+    btVector3 p = b->previousPose.getOrigin().lerp(now.getOrigin(), alpha);
+    btQuaternion q = b->previousPose.getRotation().slerp(now.getRotation(), alpha);
+    b->owner->transform().SetPositionAndRotation(FromBt(p), FromBt(q));
+  }
+  for (auto* b : shown) b->shownVersion = b->owner->transform().version();
+}
+
+void PhysicsSystem::Impl::RestoreInterpolated() {
+  std::vector<detail::PhysicsBody*> shown;
+  for (auto& b : bodies)
+    if (b->shownVersion) shown.push_back(b.get());
+  std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
+  std::vector<bool> restore(shown.size());
+  // Moved by game code since (an end-of-frame routine): that move wins.
+  for (size_t i = 0; i < shown.size(); ++i)
+    restore[i] = shown[i]->ownerHandle && shown[i]->owner->transform().version() == shown[i]->shownVersion;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    detail::PhysicsBody* b = shown[i];
+    b->shownVersion = 0;
+    if (!restore[i]) continue;
+    const btTransform& now = b->object->getWorldTransform();
+    b->owner->transform().SetPositionAndRotation(FromBt(now.getOrigin()), FromBt(now.getRotation()));
+  }
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (restore[i]) shown[i]->syncedVersion = shown[i]->owner->transform().version();
 }
 
 void PhysicsSystem::Impl::WriteBack() {

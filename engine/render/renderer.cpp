@@ -362,7 +362,12 @@ std::vector<Batch> Renderer::Impl::Batches(std::vector<size_t>& order, bool forS
     return std::make_tuple(d.meshId, d.textureId, int(d.shader), int(d.blend), d.cutoff, d.texST.x,
                            d.texST.y, d.texST.z, d.texST.w);
   };
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+  // Within a batch, nearest first: hidden fragments then fail the depth test before shading.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    auto ka = key(a), kb = key(b);
+    if (ka != kb) return ka < kb;
+    return !forShadow && items[a].viewDepth < items[b].viewDepth;
+  });
   std::vector<Batch> batches;
   instances.clear();
   for (size_t i : order) {
@@ -407,8 +412,11 @@ void Renderer::Impl::ShadowPass(const FrameLighting& l) {
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  // Both faces: thin and open meshes cast too.
-  glDisable(GL_CULL_FACE);
+  // Only the faces toward the sun: half the rasterising of closed meshes. A one-sided mesh
+  // (a plane, a quad) casts from its front side only.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
   glDisable(GL_BLEND);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
@@ -485,10 +493,12 @@ void Renderer::Impl::RenderCamera(World& world, Camera& cam, Light* sun, RenderS
   Mat4 viewProj = cam.viewProjectionMatrix();
   Frustum frustum(viewProj);
   Vec3 camPos = cam.transform().position();
+  Vec3 camFwd = cam.transform().forward();
   std::vector<size_t> opaque, decals, transparent;
   for (size_t i = 0; i < items.size(); ++i) {
     const DrawItem& d = items[i];
     if (!(d.layerBit & cam.cullingMask) || !frustum.Sees(d.center, d.radius)) continue;
+    items[i].viewDepth = glm::dot(d.center - camPos, camFwd);
     (d.decal ? decals : d.transparent ? transparent : opaque).push_back(i);
   }
   glEnable(GL_DEPTH_TEST);

@@ -34,6 +34,7 @@ struct DrawItem {
   gl::Instance instance{};
   Vec3 center{0};
   float radius = 0;
+  float viewDepth = 0;  // along the current camera's forward axis (front-to-back order)
   uint32_t layerBit = 1;
   bool castShadows = true;
   bool transparent = false;

@@ -82,9 +82,8 @@ size_t Renderer::Impl::BuildParticles(const ParticleSystem& ps, Vec3 right, Vec3
   for (const Particle& p : ps.particles()) {
     float h = ps.SizeOf(p) * 0.5f;
     Color c = ps.ColorOf(p);
-    Vec3 r = right * h, u = up * h;
-    PutQuad(spriteVerts, p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u, c, c,
-            {0, 0}, {1, 1});
+    Vec3 r = right * h, u = up * h, at = ps.WorldPosition(p);
+    PutQuad(spriteVerts, at - r - u, at + r - u, at + r + u, at - r + u, c, c, {0, 0}, {1, 1});
   }
   return spriteVerts.size() - before;
 }
@@ -136,7 +135,7 @@ void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vecto
     if (ps->particles().empty() || !(cam.cullingMask & (1u << ps->gameObject()->layer()))) continue;
     size_t first = spriteVerts.size();
     Vec3 c(0);
-    for (const Particle& p : ps->particles()) c += p.position;
+    for (const Particle& p : ps->particles()) c += ps->WorldPosition(p);
     c /= float(ps->particles().size());
     size_t count = BuildParticles(*ps, right, up);
     const Material* m = ps->material.get();

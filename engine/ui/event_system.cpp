@@ -78,6 +78,7 @@ void EventSystem::Fill(Pointer& p, GameObject* hit) {
 }
 
 void EventSystem::Process(const std::vector<Canvas*>& canvases, const InputState& input) {
+  _lastOverUi.clear();
   const std::vector<CanvasGraphics> targets = Collect(canvases);
   auto topHit = [&](Vec2 pos) -> GameObject* {
     auto hits = Raycast(targets, pos, false);

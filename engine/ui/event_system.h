@@ -36,7 +36,8 @@ class EventSystem {
   /// Reads the input state's mouse and touches and sends this frame's events.
   void Process(const std::vector<Canvas*>& canvases, const InputState& input);
 
-  /// True when the pointer is over a raycast target (game input ignores such presses).
+  /// True when the pointer is over a raycast target (game input ignores such presses); a finger
+  /// lifted this frame still reports where it was.
   bool IsPointerOverUi(int pointerId) const;
   /// The object the pointer is over (its hovered target), or null.
   GameObject* PointerEnterObject(int pointerId) const;

@@ -203,7 +203,11 @@ TEST_F(SceneTest, BadFilesFailAsAWholeNamingTheFileAndPath) {
   for (int i = 0; i < 70; ++i) deep = R"({"children": [)" + deep + "]}";
   const Case cases[] = {
       {R"({"objects": [)", "test.json: invalid JSON: parse error at line 1, column 14: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {R"({"objects": [{"components": [{"type": "Rocket"}]}, {]})", "test.json: invalid JSON: parse error at line 1, column 53: syntax error while parsing object key - unexpected ']'; expected string literal"},
       {R"([1, 2])", R"(test.json: expected an object with an "objects" array)"},
+      {R"("objects")", R"(test.json: expected an object with an "objects" array)"},
+      {R"({"object": []})", R"(test.json: expected an object with an "objects" array)"},
+      {R"({"objects": {"name": "A"}})", "test.json: /objects: expected an array"},
       {R"({"objects": [{"components": [{"type": "Probe", "speed": "fast"}]}]})", "test.json: /objects/0/components/0/speed: expected a number"},
       {R"({"objects": [{}, {"components": [{"type": "Rocket"}]}]})", "test.json: /objects/1/components/0/type: unknown component type 'Rocket'"},
       {R"({"objects": [{"components": [{"type": "Probe", "aim": 12}]}]})", "test.json: /objects/0/components/0/aim: no object with id 12 in this file"},
@@ -242,9 +246,9 @@ TEST_F(SceneTest, UnknownFieldsAndKeysAreWarningsOnly) {
       R"({"objects": [{"name": "A", "colour": "red", "components": [{"type": "Probe", "spin": 3, "speed": 2}]}], "fog": 1})",
       "test.json");
   ASSERT_TRUE(desc.ok());
-  EXPECT_EQ(desc.warnings, (std::vector<std::string>{"test.json: /fog: unknown key of a scene (ignored)",
-                                                     "test.json: /objects/0/colour: unknown key of an object (ignored)",
-                                                     "test.json: /objects/0/components/0/spin: unknown field of Probe (ignored)"}));
+  EXPECT_EQ(desc.warnings, (std::vector<std::string>{"test.json: /objects/0/colour: unknown key of an object (ignored)",
+                                                     "test.json: /objects/0/components/0/spin: unknown field of Probe (ignored)",
+                                                     "test.json: /fog: unknown key of a scene (ignored)"}));
   auto roots = rf::BuildScene(world, desc);
   EXPECT_EQ(roots[0]->GetComponent<Probe>()->speed, 2);
 }

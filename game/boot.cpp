@@ -19,7 +19,9 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_types.h"
+#include "game/camera/tps_camera.h"
 #include "game/core/base.h"
+#include "game/core/desktop_input.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
 #include "game/player/player_registration.h"
@@ -67,6 +69,8 @@ void RegisterTypes() {
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
   RegisterBulletTypes();
   RegisterPlayerTypes();
+  TPSCamera::Register();
+  DesktopInput::Register();
   RegisterFlyCamera();
   RegisterFlowPanels();
   rf::RegisterComponent<GameManager>();

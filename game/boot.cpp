@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "engine/anim/animation_types.h"
 #include "engine/audio/audio_types.h"
@@ -120,7 +121,9 @@ int CheckScenes(const rf::AppOptions& options) {
       ++templates;
     }
   }
-  for (auto& w : warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+  std::set<std::string> seen;  // a template's warnings come with each scene that reads it first
+  for (auto& w : warnings)
+    if (seen.insert(w).second) std::fprintf(stderr, "warning: %s\n", w.c_str());
   for (auto& e : errors) std::fprintf(stderr, "error: %s\n", e.c_str());
   std::printf("scenes checked: %zu, templates checked: %d, errors: %zu\n", scenes.size(), templates, errors.size());
   return errors.empty() ? 0 : 1;

@@ -181,7 +181,11 @@ json Player(rf::World& world) {
   socket["children"] = json::array();
   const char* ids[] = {"rifle", "pistol", "marksman"};
   for (int i = 0; i < 3; ++i) {
-    json instance = {{"id", ids[i]}, {"template", "assets/templates/" + kWeapons[i].file}};
+    // Turned so that the barrel points along the character's facing in the weapon-raised pose
+    // of the controller (the socket's own axes point up and back there).
+    json instance = {{"id", ids[i]},
+                     {"template", "assets/templates/" + kWeapons[i].file},
+                     {"transform", {{"rotation", Vec({45.97f, 132.29f, 120.7f})}}}};
     // The body mesh is hidden while looking through a scope; the scope pose hangs on the
     // scope mount until the scene points it at the camera.
     json scope = {{"WeaponParent", "scopeMount"}, {"WeaponLocalPositionRotation", std::string("scopePose")}};

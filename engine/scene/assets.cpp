@@ -53,7 +53,11 @@ std::shared_ptr<const void> LoadRecordFile(const detail::RecordInfo& info, const
   std::shared_ptr<void> value = info.make();
   ReadContext ctx;
   ctx.file = path;
-  detail::ReadRecord(j, info, value.get(), ctx);
+  {
+    AssetWarnings nested(ctx.warnings);
+    detail::ReadRecord(j, info, value.get(), ctx);
+  }
+  AssetWarnings::Report(ctx.warnings);
   if (!ctx.ok()) {
     error = ctx.errors.front();
     for (size_t i = 1; i < ctx.errors.size(); ++i) error += "\n" + ctx.errors[i];

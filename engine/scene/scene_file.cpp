@@ -465,6 +465,7 @@ SceneDesc ReadSceneText(std::string_view text, const std::string& file, const st
   bool defer = detail::t_deferHandles;
   detail::t_deferHandles = true;  // components read here are not live yet
   const char* at = text.data();
+  AssetWarnings nested(r.ctx.warnings);
   SceneStream stream(r, desc, text.data(), &at, std::max<size_t>(text.size(), 1), progress);
   bool parsed = json::sax_parse(TrackedChar{text.data(), &at}, TrackedChar{text.data() + text.size(), &at}, &stream);
   if (!stream.parseError().empty()) {
@@ -499,6 +500,7 @@ SceneDesc ReadSceneFile(const std::string& path) {
 TemplateFile ReadTemplateText(std::string_view text, const std::string& path) {
   TemplateFile out;
   SceneReader r(path);
+  AssetWarnings nested(r.ctx.warnings);
   json j;
   if (r.Parse(text, j)) {
     auto root = r.ReadObject(j, 0);

@@ -2,6 +2,7 @@
 // death, set-up checks and the trace state.
 #include <cmath>
 
+#include "game/projectiles/bullet.h"
 #include "tests/player/player_scene.h"
 
 namespace rimfire::test {
@@ -223,6 +224,35 @@ TEST_F(MovementTest, DamageClampsAndDeathIsAnnouncedOnceAfterTheChange) {
   Vec3 before = Position();
   Step(10);
   EXPECT_EQ(Position(), before);
+}
+
+TEST_F(MovementTest, EnemyBulletsHurtUntilTheFourthKills) {
+  EventRecorder events;
+  MakePlayer();
+  Step();
+  auto shoot = [&] {
+    auto* o = world.CreateObjectUnderConstruction("EnemyBullet");
+    o->transform().SetPosition({0, 1.2f, 6});
+    o->transform().SetEulerAngles({0, 180, 0});  // toward the player
+    auto* b = o->AddComponent<EnemyBullet>();
+    b->speed = 100;
+    b->damage = 30;
+    b->lifeTime = 1;
+    b->hitLayers = rf::layers::Bit(8);
+    world.FinishConstruction(o);
+    Step(6);
+  };
+  for (float expected : {70.0f, 40.0f, 10.0f}) {
+    shoot();
+    EXPECT_FLOAT_EQ(player->hp, expected);
+  }
+  EXPECT_EQ(events.names, (std::vector<std::string>{"PlayerChangedHP", "PlayerBulletHit", "PlayerChangedHP",
+                                                    "PlayerBulletHit", "PlayerChangedHP", "PlayerBulletHit"}));
+  events.Clear();
+  shoot();
+  EXPECT_FLOAT_EQ(player->hp, 0);
+  EXPECT_FALSE(player->IsAlive);
+  EXPECT_EQ(events.names, (std::vector<std::string>{"PlayerChangedHP", "PlayerDied", "PlayerBulletHit"}));
 }
 
 TEST_F(MovementTest, HealthOperations) {

@@ -25,6 +25,7 @@
 #include "engine/scene/asset_ref.h"
 #include "engine/scene/reflect.h"
 #include "game/core/custom_extensions.h"
+#include "game/boot.h"
 #include "game/core/events.h"
 #include "game/core/tween_manager.h"
 #include "game/player/player_behaviour.h"
@@ -126,8 +127,7 @@ class PlayerSceneTest : public testing::Test {
  public:
   void SetUp() override {
     static bool registered = [] {
-      rf::RegisterAudioTypes();
-      RegisterPlayerTypes();
+      RegisterTypes();
       return true;
     }();
     (void)registered;

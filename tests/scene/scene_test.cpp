@@ -191,6 +191,11 @@ TEST_F(SceneTest, InstantiatedTemplatesAreFreshCopiesWithTheirOwnReferences) {
   a->GetComponent<Probe>()->speed = 100;
   EXPECT_EQ(b->GetComponent<Probe>()->speed, 2) << "copies share nothing";
   EXPECT_EQ(g_awakes.size(), 4u) << "each instance is created inside the call";
+
+  // Registering the types again (as every test set-up does) leaves templates already read usable.
+  Register();
+  GameObject* c = turret.Instantiate(world);
+  EXPECT_EQ(c->GetComponent<Probe>()->aim.Get(), c->Find("Barrel"));
 }
 
 TEST_F(SceneTest, BadFilesFailAsAWholeNamingTheFileAndPath) {
@@ -251,6 +256,14 @@ TEST_F(SceneTest, UnknownFieldsAndKeysAreWarningsOnly) {
                                                      "test.json: /fog: unknown key of a scene (ignored)"}));
   auto roots = rf::BuildScene(world, desc);
   EXPECT_EQ(roots[0]->GetComponent<Probe>()->speed, 2);
+
+  // A template's warnings reach the file that uses it (once: the template is read once).
+  desc = rf::ReadSceneText(R"({"objects": [{"template": "tests/scene/data/templates/old.json"},
+                                            {"template": "tests/scene/data/templates/old.json"}]})",
+                           "test.json");
+  ASSERT_TRUE(desc.ok());
+  EXPECT_EQ(desc.warnings, std::vector<std::string>{
+                               "tests/scene/data/templates/old.json: /components/0/spin: unknown field of Probe (ignored)"});
 }
 
 TEST_F(SceneTest, AssetsLoadOnceThroughTheirLoaderOrAsRecordFiles) {

@@ -83,6 +83,7 @@ void RegisterRecords() {
       .Field("mainTexture", &Material::mainTexture)
       .Field("textureScale", &Material::textureScale)
       .Field("textureOffset", &Material::textureOffset)
+      .Field("worldMapping", &Material::worldMapping)
       .Field("emission", &Material::emission)
       .Field("alphaCutoff", &Material::alphaCutoff)
       .Validate([](Material& m, Validation& v) {

@@ -180,7 +180,8 @@ bool Renderer::Impl::Init() {
   auto u = [this](const char* n) { return glGetUniformLocation(lit, n); };
   litU = {u("uViewProj"), u("uLightViewProj"), u("uTexST"), u("uNormalBias"), u("uTex"),
           u("uShadowMap"), u("uLightDir"), u("uLightColor"), u("uAmbient"), u("uShadow"),
-          u("uShadowTexel"), u("uUnlit"), u("uCutoff"), u("uFog"), u("uFogColor"), u("uCameraPos")};
+          u("uShadowTexel"), u("uUnlit"), u("uCutoff"), u("uFog"), u("uFogColor"), u("uCameraPos"),
+          u("uShadowFade"), u("uWorldUV")};
   shadowViewProj = glGetUniformLocation(shadow, "uLightViewProj");
   glGenBuffers(1, &instanceVbo);
   glGenBuffers(1, &spriteVbo);
@@ -267,6 +268,7 @@ void Renderer::Impl::GatherItems(World& world) {
     it.blend = mat.blend;
     it.cutoff = mat.blend == BlendMode::Cutout ? mat.alphaCutoff : 0.0f;
     it.texST = {mat.textureScale, mat.textureOffset};
+    it.worldUV = mat.worldMapping;
     const Mat4& model = r->transform().localToWorld();
     std::copy_n(glm::value_ptr(model), 16, it.instance.model);
     Color c = mat.color, tint = r->color;
@@ -350,6 +352,8 @@ FrameLighting Renderer::Impl::Lighting(Camera& cam, Light* sun, RenderSettings* 
   l.strength = std::clamp(sun->shadowStrength, 0.0f, 1.0f);
   l.soft = sun->shadows == LightShadows::Soft;
   l.texel = Vec2(1.0f / size);
+  // Fade out over the last fifth of the distance rather than stop at a line.
+  if (farD < cam.farClipPlane) l.fade = {farD * 0.8f, farD};
   EnsureShadowMap(size);
   return l;
 }
@@ -359,8 +363,8 @@ std::vector<Batch> Renderer::Impl::Batches(std::vector<size_t>& order, bool forS
     const DrawItem& d = items[i];
     // Shadows care only about the shape.
     if (forShadow) return std::make_tuple(d.meshId, uint64_t(0), 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    return std::make_tuple(d.meshId, d.textureId, int(d.shader), int(d.blend), d.cutoff, d.texST.x,
-                           d.texST.y, d.texST.z, d.texST.w);
+    return std::make_tuple(d.meshId, d.textureId, int(d.shader) * 2 + int(d.worldUV), int(d.blend), d.cutoff,
+                           d.texST.x, d.texST.y, d.texST.z, d.texST.w);
   };
   // Within a batch, nearest first: hidden fragments then fail the depth test before shading.
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -441,6 +445,7 @@ void Renderer::Impl::BindLitProgram(const Mat4& viewProj, const FrameLighting& l
   glUniform3fv(litU.ambient, 1, glm::value_ptr(l.ambient));
   glUniform4f(litU.shadow, l.shadows ? 1.0f : 0.0f, l.strength, l.soft ? 1.0f : 0.0f, l.depthBias);
   glUniform2fv(litU.shadowTexel, 1, glm::value_ptr(l.texel));
+  glUniform2fv(litU.shadowFade, 1, glm::value_ptr(l.fade));
   glUniform4fv(litU.fog, 1, glm::value_ptr(l.fog));
   glUniform3fv(litU.fogColor, 1, glm::value_ptr(l.fogColor));
   glUniform3fv(litU.cameraPos, 1, glm::value_ptr(cameraPos));
@@ -456,6 +461,7 @@ void Renderer::Impl::SetItemState(const DrawItem& item) {
   glUniform4fv(litU.texST, 1, glm::value_ptr(item.texST));
   glUniform1f(litU.unlit, item.shader == ShaderKind::Unlit ? 1.0f : 0.0f);
   glUniform1f(litU.cutoff, item.cutoff);
+  glUniform1f(litU.worldUV, item.worldUV ? 1.0f : 0.0f);
 }
 
 void Renderer::Impl::DrawLitBatches(const std::vector<Batch>& batches, const Mat4& viewProj,

@@ -39,6 +39,7 @@ struct DrawItem {
   bool castShadows = true;
   bool transparent = false;
   bool decal = false;
+  bool worldUV = false;
 };
 
 /// Draw state shared by the batches of one pass.
@@ -57,7 +58,7 @@ struct SpriteVertex {
 
 struct LitUniforms {
   GLint viewProj, lightViewProj, texST, normalBias, tex, shadowMap, lightDir, lightColor, ambient,
-      shadow, shadowTexel, unlit, cutoff, fog, fogColor, cameraPos;
+      shadow, shadowTexel, unlit, cutoff, fog, fogColor, cameraPos, shadowFade, worldUV;
 };
 
 /// Everything a pass needs to know about the light, fog and camera.
@@ -67,6 +68,7 @@ struct FrameLighting {
   float normalBias = 0, depthBias = 0, strength = 0;
   bool soft = true;
   Vec2 texel{0};
+  Vec2 fade{1e9f, 1e9f};  // metres from the camera
   Vec3 lightDir{0, -1, 0};
   Vec3 lightColor{0};
   Vec3 ambient{0.4f};

@@ -257,5 +257,33 @@ TEST_F(GlScene, ChangedTexturesAndMeshesUploadAgainCutoutsDiscardAndReleaseIsNot
   EXPECT_GT(At(right).g, 0.9f) << "drawn again after a release";
 }
 
+TEST_F(GlScene, WorldMappedTexturesTileByTheMetreOnStretchedMeshes) {
+  Camera* cam = AddCamera({0, 0, -4}, {0, 0, 0}, CameraClear::SolidColor);
+  auto tex = std::make_shared<Texture>(2, 1);
+  tex->SetPixel(0, 0, {1, 0, 0, 1});
+  tex->SetPixel(1, 0, {0, 0, 1, 1});
+  tex->filter = Texture::Filter::Point;
+  GameObject* wall = Add(PrimitiveType::Cube, {0, 0, 0}, {1, 1, 1, 1}, ShaderKind::Unlit);
+  wall->transform().SetLocalScale({8, 1, 1});
+  Material& mat = wall->GetComponent<MeshRenderer>()->UniqueMaterial();
+  mat.mainTexture.Set("", tex);
+  mat.textureScale = {0.5f, 0.5f};  // one red and blue tile every 2 m
+  mat.worldMapping = true;
+  Draw();
+  struct Case {
+    float x;
+    bool red;
+  } cases[] = {{0.5f, true}, {1.5f, false}, {2.5f, true}, {-0.5f, false}, {-1.5f, true}};
+  for (const Case& c : cases) {
+    Color got = At(cam->WorldToScreenPoint({c.x, 0, -0.5f}));
+    EXPECT_GT(c.red ? got.r : got.b, 0.9f) << c.x;
+  }
+  // Mesh uvs stretch one copy of the texture over the whole 8 m face instead.
+  mat.worldMapping = false;
+  mat.textureScale = {1, 1};
+  Draw();
+  EXPECT_EQ(At(cam->WorldToScreenPoint({0.5f, 0, -0.5f})), At(cam->WorldToScreenPoint({1.5f, 0, -0.5f})));
+}
+
 }  // namespace
 }  // namespace rf

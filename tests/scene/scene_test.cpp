@@ -281,7 +281,7 @@ TEST_F(SceneTest, AssetsLoadOnceThroughTheirLoaderOrAsRecordFiles) {
   });
   std::string error;
   auto a = rf::Assets::Load<Clip>("shot.wav", error);
-  auto b = rf::Assets::Load<Clip>("shot.wav", error);
+  auto b = rf::Assets::Load<Clip>("./sounds/../shot.wav", error);
   EXPECT_EQ(a.get(), b.get());
   EXPECT_EQ(loads, 1);
   EXPECT_FALSE(rf::Assets::Load<Clip>("bad.wav", error));

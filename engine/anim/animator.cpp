@@ -215,14 +215,19 @@ void Animator::EnsureBound() {
     _restPosition.assign(size_t(rig.count()), Vec3(0));
     _restRotation.assign(size_t(rig.count()), Quat(1, 0, 0, 0));
   }
+  int found = 0;
   for (int i = 0; i < rig.count(); ++i) {
     GameObject* b = gameObject()->Find(rig.bones[size_t(i)]);
     _bones[size_t(i)] = b;
+    found += b != nullptr;
     if (b && !keepRest) {
       _restPosition[size_t(i)] = b->transform().localPosition();
       _restRotation[size_t(i)] = b->transform().localRotation();
     }
   }
+  if (found == 0)
+    log::Warning("Animator on " + gameObject()->name + ": no bones of the " + rig.name + " rig below it (first: " +
+                 rig.bones.front() + ")");
 }
 
 GameObject* Animator::GetBone(int i) const {
@@ -527,7 +532,7 @@ bool Animator::WriteState(nlohmann::json& out) const {
   auto layers = nlohmann::json::array();
   for (int i = 0; i < layerCount(); ++i) {
     auto cur = GetCurrentStateInfo(i);
-    nlohmann::json l = {{"state", cur.name}, {"t", std::round(cur.normalizedTime * 1000) / 1000}};
+    nlohmann::json l = {{"state", cur.name}, {"t", std::round(double(cur.normalizedTime) * 1000) / 1000}};
     if (auto next = GetNextStateInfo(i)) l["next"] = next->name;
     layers.push_back(std::move(l));
   }

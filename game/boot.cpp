@@ -28,6 +28,10 @@
 #include "game/player/player_registration.h"
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
+#include "game/ui/hud/combat_hud.h"
+#include "game/enemies/soldiers/enemy_weapon.h"
+#include "game/sandbox/training_turret.h"
+#include "game/core/desktop_input.h"
 #include "game/sandbox/fly_camera.h"
 
 namespace rimfire {
@@ -74,6 +78,9 @@ void RegisterTypes() {
   DesktopInput::Register();
   RegisterFlyCamera();
   RegisterFlowPanels();
+  RegisterCombatHud();
+  RegisterEnemyWeapon();
+  RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();
 }

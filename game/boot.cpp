@@ -20,7 +20,9 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_types.h"
+#include "game/camera/tps_camera.h"
 #include "game/core/base.h"
+#include "game/core/desktop_input.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
 #include "game/player/player_registration.h"
@@ -72,14 +74,13 @@ void RegisterTypes() {
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
   RegisterBulletTypes();
   RegisterPlayerTypes();
+  TPSCamera::Register();
+  DesktopInput::Register();
   RegisterFlyCamera();
   RegisterFlowPanels();
   RegisterCombatHud();
   RegisterEnemyWeapon();
   RegisterTrainingTurret();
-  rf::RegisterComponent<DesktopInput>()
-      .Field("mouseSensitivity", &DesktopInput::mouseSensitivity)
-      .Field("isCursorLocked", &DesktopInput::isCursorLocked);
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();
 }

@@ -7,10 +7,19 @@
 #include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/render/install.h"
+#include "engine/render/render_types.h"
 #include "engine/scene/reflect.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/ui_types.h"
+#include "game/core/base.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
+#include "game/sandbox/fly_camera.h"
 
 namespace rimfire {
 namespace {
@@ -21,6 +30,29 @@ class Spinner : public rf::Component {
   float degreesPerSecond = 45;
   void Update() override { transform().Rotate({0, degreesPerSecond * rf::Time().deltaTime, 0}); }
 };
+
+// Base reaches UI rectangles (anchored positions) and image or text colours through these.
+void InstallBaseUiAccess() {
+  BaseUiAccess& a = BaseUiAccess::Get();
+  a.getAnchored = [](const rf::GameObject& o) -> std::optional<Vec2> {
+    if (auto* r = o.GetComponent<rf::RectTransform>()) return r->GetAnchoredPosition();
+    return std::nullopt;
+  };
+  a.setAnchored = [](rf::GameObject& o, Vec2 p) {
+    if (auto* r = o.GetComponent<rf::RectTransform>()) r->SetAnchoredPosition(p);
+  };
+  auto graphic = [](const rf::GameObject& o) -> rf::Graphic* {
+    if (auto* i = o.GetComponent<rf::Image>()) return i;
+    return o.GetComponent<rf::Text>();
+  };
+  a.getColor = [graphic](const rf::GameObject& o) -> std::optional<Color> {
+    if (rf::Graphic* g = graphic(o)) return g->color;
+    return std::nullopt;
+  };
+  a.setColor = [graphic](rf::GameObject& o, Color c) {
+    if (rf::Graphic* g = graphic(o)) g->color = c;
+  };
+}
 
 constexpr const char* kTemplateFolder = "assets/templates";
 
@@ -40,12 +72,16 @@ bool StartScene(rf::App& app, rf::SceneManager& scenes) {
 }  // namespace
 
 void RegisterTypes() {
+  rf::RegisterRenderTypes();
   rf::RegisterAudioTypes();
+  rf::RegisterUiTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
+  RegisterFlyCamera();
 }
 
 void Boot(rf::App& app) {
   RegisterTypes();
+  if (!app.headless()) rf::InstallRenderer(app);
   ApplicationManager* manager = StartServices(app);
   auto scenes = std::make_shared<rf::SceneManager>(app.world());
   rf::Handle<ApplicationManager> handle(manager);
@@ -54,6 +90,8 @@ void Boot(rf::App& app) {
   });
   app.startScene = [scenes](rf::App& a) { return StartScene(a, *scenes); };
   app.frameBoundary.push_back([scenes](rf::App&) { scenes->FrameBoundary(); });
+  rf::InstallUi(app);
+  InstallBaseUiAccess();
 }
 
 int CheckScenes(const rf::AppOptions& options) {

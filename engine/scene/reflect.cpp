@@ -27,6 +27,10 @@ bool Validation::ok() const {
 
 void AppendPointer(std::string& pointer, std::string_view key) {
   pointer += '/';
+  if (key.find_first_of("~/") == std::string_view::npos) {
+    pointer.append(key);
+    return;
+  }
   for (char ch : key) {
     if (ch == '~')
       pointer += "~0";
@@ -70,10 +74,14 @@ size_t ReadContext::Push(size_t index) {
 
 namespace detail {
 namespace {
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
 struct Registry {
   std::unordered_map<std::type_index, std::unique_ptr<RecordInfo>> records;
   std::unordered_map<std::type_index, EnumInfo> enums;
-  std::unordered_map<std::string, RecordInfo*> components;  // by type name
+  std::unordered_map<std::string, RecordInfo*, NameHash, std::equal_to<>> components;  // by type name
 };
 Registry& Reg() {
   static Registry r;
@@ -122,7 +130,7 @@ const RecordInfo* FindRecord(std::type_index type) {
 
 const RecordInfo* FindComponentRecord(std::string_view name) {
   auto& byName = Reg().components;
-  auto it = byName.find(std::string(name));
+  auto it = byName.find(name);
   return it == byName.end() ? nullptr : it->second;
 }
 

@@ -1,0 +1,521 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <tuple>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/decal.h"
+#include "engine/render/gl_shaders.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_registry.h"
+#include "engine/render/renderer_impl.h"
+
+namespace rf {
+using render_detail::Batch;
+using render_detail::FrameLighting;
+
+namespace {
+Renderer* g_current = nullptr;
+
+GLuint MakeTexture(int w, int h, const std::vector<uint8_t>& rgba) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
+
+// A soft round dot for particles without a texture.
+std::vector<uint8_t> DotPixels(int size) {
+  std::vector<uint8_t> px(size_t(size) * size * 4, 255);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float dx = (x + 0.5f) / size * 2 - 1, dy = (y + 0.5f) / size * 2 - 1;
+      float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+      px[(size_t(y) * size + x) * 4 + 3] = uint8_t(a * a * 255);
+    }
+  return px;
+}
+
+void Store(float out[4], Color c) { out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a; }
+
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& m) {
+    Vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    Vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]), r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    Vec4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (int i = 0; i < 6; ++i) planes[i] = p[i] / std::max(1e-8f, glm::length(Vec3(p[i])));
+  }
+  bool Sees(Vec3 c, float r) const {
+    for (const Vec4& p : planes)
+      if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
+};
+
+std::shared_ptr<const Mesh>& DecalQuad() {
+  static std::shared_ptr<const Mesh> quad = std::make_shared<Mesh>(mesh::Quad(Vec2(1), 1));
+  return quad;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- public face
+
+Renderer::Renderer() : _impl(std::make_unique<Impl>()) { g_current = this; }
+
+Renderer::~Renderer() {
+  if (g_current == this) g_current = nullptr;
+}
+
+Renderer* Renderer::Current() { return g_current; }
+const RenderStats& Renderer::stats() const { return _impl->stats; }
+bool Renderer::ok() const { return !_impl->triedInit || _impl->ok; }
+
+int Renderer::AddOverlay(Overlay draw, int order) {
+  int id = _impl->nextOverlay++;
+  _impl->overlays[id] = {order, std::move(draw)};
+  return id;
+}
+
+void Renderer::RemoveOverlay(int id) { _impl->overlays.erase(id); }
+
+std::vector<uint8_t> Renderer::ReadPixels(int x, int y, int w, int h) const {
+  std::vector<uint8_t> px(size_t(std::max(0, w)) * std::max(0, h) * 4);
+  if (px.empty()) return px;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  return px;
+}
+
+void Renderer::Finish() const {
+  if (_impl->ok) glFinish();
+}
+
+void Renderer::Release() { _impl->Release(); }
+
+void Renderer::Render(World& world, int width, int height) {
+  Impl& m = *_impl;
+  m.stats = {};
+  // The screen cameras measure is the one being drawn.
+  Input().screenSize = Vec2(float(width), float(height));
+  if (!m.triedInit) {
+    m.triedInit = true;
+    m.ok = m.Init();
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  auto cameras = Camera::AllInOrder(world);
+  if (!m.ok || cameras.empty()) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  if (m.ok) {
+    m.GatherItems(world);
+    Light* sun = Light::Sun(world);
+    RenderSettings* settings = RenderSettings::Of(world);
+    for (Camera* cam : cameras) m.RenderCamera(world, *cam, sun, settings);
+    if (++m.frame % 120 == 0) m.cache.Sweep();
+  }
+  // The state overlays start from.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  std::vector<std::pair<int, Overlay*>> order;
+  for (auto& [id, entry] : m.overlays) order.push_back({entry.first, &entry.second});
+  std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (auto& [o, draw] : order) (*draw)(world, width, height);
+}
+
+// ---------------------------------------------------------------- set-up
+
+bool Renderer::Impl::Init() {
+  int version = epoxy_gl_version();
+  bool es = !epoxy_is_desktop_gl();
+  if ((!es && version < 33) || (es && version < 30)) {
+    log::Error("the renderer needs OpenGL 3.3 or OpenGL ES 3.0; this driver has " +
+               std::to_string(version / 10) + "." + std::to_string(version % 10));
+    return false;
+  }
+  struct {
+    GLuint* out;
+    gl::ProgramKind kind;
+    const char* name;
+  } programs[] = {{&lit, gl::ProgramKind::Lit, "lit"},
+                  {&shadow, gl::ProgramKind::Shadow, "shadow"},
+                  {&sky, gl::ProgramKind::Sky, "sky"},
+                  {&sprite, gl::ProgramKind::Sprite, "sprite"}};
+  for (auto& p : programs) {
+    std::string error;
+    *p.out = gl::BuildProgram(p.kind, error);
+    if (!*p.out) {
+      log::Error(std::string("the ") + p.name + " shader does not build: " + error);
+      Release();
+      return false;
+    }
+  }
+  auto u = [this](const char* n) { return glGetUniformLocation(lit, n); };
+  litU = {u("uViewProj"), u("uLightViewProj"), u("uTexST"), u("uNormalBias"), u("uTex"),
+          u("uShadowMap"), u("uLightDir"), u("uLightColor"), u("uAmbient"), u("uShadow"),
+          u("uShadowTexel"), u("uUnlit"), u("uCutoff"), u("uFog"), u("uFogColor"), u("uCameraPos")};
+  shadowViewProj = glGetUniformLocation(shadow, "uLightViewProj");
+  glGenBuffers(1, &instanceVbo);
+  glGenBuffers(1, &spriteVbo);
+  glGenVertexArrays(1, &spriteVao);
+  glGenVertexArrays(1, &emptyVao);
+  glBindVertexArray(spriteVao);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+  const GLsizei stride = sizeof(render_detail::SpriteVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(28));
+  glBindVertexArray(0);
+  white = MakeTexture(1, 1, {255, 255, 255, 255});
+  dot = MakeTexture(32, 32, DotPixels(32));
+  cache.Init(instanceVbo);
+  return true;
+}
+
+void Renderer::Impl::Release() {
+  GLuint programs[] = {lit, shadow, sky, sprite};
+  for (GLuint p : programs)
+    if (p) glDeleteProgram(p);
+  lit = shadow = sky = sprite = 0;
+  GLuint buffers[] = {instanceVbo, spriteVbo};
+  for (GLuint b : buffers)
+    if (b) glDeleteBuffers(1, &b);
+  instanceVbo = spriteVbo = 0;
+  GLuint arrays[] = {spriteVao, emptyVao};
+  for (GLuint a : arrays)
+    if (a) glDeleteVertexArrays(1, &a);
+  spriteVao = emptyVao = 0;
+  GLuint textures[] = {white, dot, shadowTex};
+  for (GLuint t : textures)
+    if (t) glDeleteTextures(1, &t);
+  white = dot = shadowTex = 0;
+  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+  shadowFbo = 0;
+  shadowSize = 0;
+  cache.Release();
+  triedInit = ok = false;
+}
+
+void Renderer::Impl::EnsureShadowMap(int size) {
+  if (shadowTex && shadowSize == size) return;
+  if (!shadowTex) glGenTextures(1, &shadowTex);
+  if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+  shadowSize = size;
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Renderer::Impl::GatherItems(World& world) {
+  RenderRegistry& reg = RenderRegistry::Of(world);
+  items.clear();
+  items.reserve(reg.meshRenderers.size() + reg.decals.size());
+  for (MeshRenderer* r : reg.meshRenderers) {
+    static const Material plain;
+    const Material& mat = r->material ? *r->material : plain;
+    if (!r->mesh || mat.shader == ShaderKind::Sky) continue;
+    DrawItem it;
+    it.mesh = &r->mesh.shared();
+    it.meshId = r->mesh->id();
+    it.texture = mat.mainTexture ? &mat.mainTexture.shared() : nullptr;
+    it.textureId = mat.mainTexture ? mat.mainTexture->id() : 0;
+    it.shader = mat.shader;
+    it.blend = mat.blend;
+    it.cutoff = mat.blend == BlendMode::Cutout ? mat.alphaCutoff : 0.0f;
+    it.texST = {mat.textureScale, mat.textureOffset};
+    const Mat4& model = r->transform().localToWorld();
+    std::copy_n(glm::value_ptr(model), 16, it.instance.model);
+    Color c = mat.color, tint = r->color;
+    Store(it.instance.color, {c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a});
+    Store(it.instance.emission, {mat.emission.r, mat.emission.g, mat.emission.b, r->receiveShadows ? 1.0f : 0.0f});
+    Bounds b = r->worldBounds();
+    it.center = b.center;
+    it.radius = glm::length(b.extents);
+    it.layerBit = 1u << r->gameObject()->layer();
+    it.castShadows = r->castShadows;
+    it.transparent = mat.transparent() || tint.a < 0.999f;
+    items.push_back(it);
+  }
+  for (Decal* d : reg.decals) {
+    DrawItem it;
+    it.mesh = &DecalQuad();
+    it.meshId = DecalQuad()->id();
+    it.texture = d->texture ? &d->texture.shared() : nullptr;
+    it.textureId = d->texture ? d->texture->id() : 0;
+    it.shader = d->lit ? ShaderKind::Lit : ShaderKind::Unlit;
+    it.blend = BlendMode::Transparent;
+    Mat4 model = d->QuadMatrix();
+    std::copy_n(glm::value_ptr(model), 16, it.instance.model);
+    Store(it.instance.color, d->color);
+    Store(it.instance.emission, {0, 0, 0, 1});
+    it.center = Vec3(model[3]);
+    it.radius = glm::length(Vec3(model[0])) + glm::length(Vec3(model[1]));
+    it.layerBit = 1u << d->gameObject()->layer();
+    it.castShadows = false;
+    it.decal = true;
+    items.push_back(it);
+  }
+}
+
+FrameLighting Renderer::Impl::Lighting(Camera& cam, Light* sun, RenderSettings* settings) {
+  FrameLighting l;
+  RenderSettings defaults;
+  const RenderSettings& s = settings ? *settings : defaults;
+  l.ambient = {s.ambientLight.r, s.ambientLight.g, s.ambientLight.b};
+  if (s.fog) {
+    float mode = s.fogMode == FogMode::Linear ? 1.0f : s.fogMode == FogMode::Exponential ? 2.0f : 3.0f;
+    l.fog = {mode, s.fogStart, s.fogEnd, s.fogDensity};
+    l.fogColor = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
+  }
+  if (!sun) return l;
+  l.lightDir = math::Normalize(sun->direction());
+  if (glm::dot(l.lightDir, l.lightDir) < 0.5f) l.lightDir = {0, -1, 0};
+  l.lightColor = Vec3(sun->color.r, sun->color.g, sun->color.b) * std::max(0.0f, sun->intensity);
+  if (sun->shadows == LightShadows::None || sun->shadowStrength <= 0) return l;
+  // Fit the shadow map around the part of the view that receives shadows.
+  float nearD = cam.nearClipPlane;
+  float farD = std::max(nearD + 0.1f, std::min(cam.farClipPlane, sun->shadowDistance));
+  float tanHalf = std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+  float aspect = cam.aspect();
+  Vec3 camPos = cam.transform().position();
+  Quat camRot = cam.transform().rotation();
+  Vec3 corners[8];
+  int k = 0;
+  for (float d : {nearD, farD})
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f})
+        corners[k++] = camPos + camRot * Vec3(sx * tanHalf * aspect * d, sy * tanHalf * d, d);
+  Vec3 center(0);
+  for (Vec3 c : corners) center += c / 8.0f;
+  float radius = 0;
+  for (Vec3 c : corners) radius = std::max(radius, glm::length(c - center));
+  radius = std::ceil(radius);
+  int size = std::clamp(sun->shadowResolution, 256, 4096);
+  Mat4 lightView = glm::inverse(glm::mat4_cast(math::LookRotation(l.lightDir, std::abs(l.lightDir.y) > 0.99f ? math::kForward : math::kUp)));
+  Vec3 c = Vec3(lightView * Vec4(center, 1));
+  // Whole texels only, so the shadows do not crawl as the camera moves.
+  float texel = 2 * radius / size;
+  c.x = std::floor(c.x / texel) * texel;
+  c.y = std::floor(c.y / texel) * texel;
+  const float behind = 150;  // casters between the sun and the view still count
+  float zNear = c.z - radius - behind, zFar = c.z + radius;
+  l.lightViewProj = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, zNear, zFar) * lightView;
+  l.shadows = true;
+  l.normalBias = texel * sun->shadowNormalBias;
+  l.depthBias = sun->shadowBias / (zFar - zNear);
+  l.strength = std::clamp(sun->shadowStrength, 0.0f, 1.0f);
+  l.soft = sun->shadows == LightShadows::Soft;
+  l.texel = Vec2(1.0f / size);
+  EnsureShadowMap(size);
+  return l;
+}
+
+std::vector<Batch> Renderer::Impl::Batches(std::vector<size_t>& order, bool forShadow) {
+  auto key = [&](size_t i) {
+    const DrawItem& d = items[i];
+    // Shadows care only about the shape.
+    if (forShadow) return std::make_tuple(d.meshId, uint64_t(0), 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    return std::make_tuple(d.meshId, d.textureId, int(d.shader), int(d.blend), d.cutoff, d.texST.x,
+                           d.texST.y, d.texST.z, d.texST.w);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+  std::vector<Batch> batches;
+  instances.clear();
+  for (size_t i : order) {
+    if (batches.empty() || key(batches.back().item) != key(i))
+      batches.push_back({i, instances.size(), 0});
+    instances.push_back(items[i].instance);
+    ++batches.back().count;
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(gl::Instance)), instances.data(),
+               GL_STREAM_DRAW);
+  return batches;
+}
+
+void Renderer::Impl::DrawMeshInstances(const DrawItem& item, size_t first, size_t count) {
+  const gl::GpuMesh& g = cache.Mesh(*item.mesh);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  gl::PointInstances(first);
+  glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(count));
+  ++stats.drawCalls;
+  stats.triangles += long(g.indexCount / 3) * long(count);
+}
+
+void Renderer::Impl::ShadowPass(const FrameLighting& l) {
+  std::vector<size_t> casters;
+  Frustum box(l.lightViewProj);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& d = items[i];
+    if (!d.castShadows || d.transparent) continue;
+    // Casters behind the light box's near plane still shade what is inside it.
+    bool inside = true;
+    for (int p = 0; p < 4 && inside; ++p)
+      inside = glm::dot(Vec3(box.planes[p]), d.center) + box.planes[p].w >= -d.radius;
+    if (inside) casters.push_back(i);
+  }
+  auto batches = Batches(casters, true);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, shadowSize, shadowSize);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  // Both faces: thin and open meshes cast too.
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(shadow);
+  glUniformMatrix4fv(shadowViewProj, 1, GL_FALSE, glm::value_ptr(l.lightViewProj));
+  int before = stats.drawCalls;
+  for (const Batch& b : batches) DrawMeshInstances(items[b.item], b.first, b.count);
+  stats.shadowDrawCalls += stats.drawCalls - before;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::BindLitProgram(const Mat4& viewProj, const FrameLighting& l, Vec3 cameraPos) {
+  glUseProgram(lit);
+  glUniformMatrix4fv(litU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(litU.lightViewProj, 1, GL_FALSE, glm::value_ptr(l.lightViewProj));
+  glUniform1f(litU.normalBias, l.shadows ? l.normalBias : 0.0f);
+  glUniform1i(litU.tex, 0);
+  glUniform1i(litU.shadowMap, 1);
+  glUniform3fv(litU.lightDir, 1, glm::value_ptr(l.lightDir));
+  glUniform3fv(litU.lightColor, 1, glm::value_ptr(l.lightColor));
+  glUniform3fv(litU.ambient, 1, glm::value_ptr(l.ambient));
+  glUniform4f(litU.shadow, l.shadows ? 1.0f : 0.0f, l.strength, l.soft ? 1.0f : 0.0f, l.depthBias);
+  glUniform2fv(litU.shadowTexel, 1, glm::value_ptr(l.texel));
+  glUniform4fv(litU.fog, 1, glm::value_ptr(l.fog));
+  glUniform3fv(litU.fogColor, 1, glm::value_ptr(l.fogColor));
+  glUniform3fv(litU.cameraPos, 1, glm::value_ptr(cameraPos));
+  glActiveTexture(GL_TEXTURE1);
+  // A shadow sampler must always see a depth texture with comparison on.
+  if (!shadowTex) EnsureShadowMap(256);
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::Impl::SetItemState(const DrawItem& item) {
+  glBindTexture(GL_TEXTURE_2D, item.texture && *item.texture ? cache.Texture(*item.texture) : white);
+  glUniform4fv(litU.texST, 1, glm::value_ptr(item.texST));
+  glUniform1f(litU.unlit, item.shader == ShaderKind::Unlit ? 1.0f : 0.0f);
+  glUniform1f(litU.cutoff, item.cutoff);
+}
+
+void Renderer::Impl::DrawLitBatches(const std::vector<Batch>& batches, const Mat4& viewProj,
+                                    const FrameLighting& l, Vec3 cameraPos) {
+  BindLitProgram(viewProj, l, cameraPos);
+  for (const Batch& b : batches) {
+    SetItemState(items[b.item]);
+    DrawMeshInstances(items[b.item], b.first, b.count);
+    stats.instances += int(b.count);
+  }
+}
+
+void Renderer::Impl::RenderCamera(World& world, Camera& cam, Light* sun, RenderSettings* settings) {
+  ++stats.cameras;
+  FrameLighting l = Lighting(cam, sun, settings);
+  if (l.shadows) ShadowPass(l);
+  Vec4 r = cam.pixelRect();
+  GLint x = GLint(std::lround(r.x)), y = GLint(std::lround(r.y));
+  GLsizei w = GLsizei(std::lround(r.z)), h = GLsizei(std::lround(r.w));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(x, y, w, h);
+  glScissor(x, y, w, h);
+  glEnable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  GLbitfield clear = 0;
+  if (cam.clearFlags == CameraClear::Sky || cam.clearFlags == CameraClear::SolidColor) {
+    Color bg = cam.backgroundColor;
+    if (cam.clearFlags == CameraClear::Sky && l.fog.x > 0) bg = {l.fogColor.x, l.fogColor.y, l.fogColor.z, 1};
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    clear |= GL_COLOR_BUFFER_BIT;
+  }
+  if (cam.clearFlags != CameraClear::Nothing) clear |= GL_DEPTH_BUFFER_BIT;
+  if (clear) glClear(clear);
+
+  Mat4 viewProj = cam.viewProjectionMatrix();
+  Frustum frustum(viewProj);
+  Vec3 camPos = cam.transform().position();
+  std::vector<size_t> opaque, decals, transparent;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& d = items[i];
+    if (!(d.layerBit & cam.cullingMask) || !frustum.Sees(d.center, d.radius)) continue;
+    (d.decal ? decals : d.transparent ? transparent : opaque).push_back(i);
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // Our meshes wind clockwise on screen when seen from outside (left-handed view).
+  glFrontFace(GL_CW);
+  glDisable(GL_BLEND);
+  auto batches = Batches(opaque, false);
+  DrawLitBatches(batches, viewProj, l, camPos);
+
+  if (!decals.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -4.0f);
+    auto decalBatches = Batches(decals, false);
+    DrawLitBatches(decalBatches, viewProj, l, camPos);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  if (cam.clearFlags == CameraClear::Sky) DrawSky(world, cam, sun, l);
+  TransparentPass(world, cam, transparent, l);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+}  // namespace rf

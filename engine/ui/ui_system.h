@@ -1,0 +1,51 @@
+#pragma once
+// The UI service of a world: the live canvases, the layout pass and the event system. It runs
+// after the physics steps of a frame and before the components' updates, so panels read this
+// frame's pointer events.
+#include <memory>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/ui/event_system.h"
+
+namespace rf {
+
+class App;
+class Canvas;
+class Graphic;
+
+class UiSystem : public WorldSystem {
+ public:
+  /// The world's UI system (added on first use).
+  static UiSystem& Of(World& world);
+
+  int order() const override { return -100; }
+  void AfterPhysics() override;
+  void OnObjectDestroyed(GameObject& object) override;
+
+  EventSystem& events() { return _events; }
+  /// Live canvases, bottom-most first (sort order, then the order they were enabled in).
+  std::vector<Canvas*> SortedCanvases() const;
+  /// Brings every canvas's rectangles up to date with the screen size and anchored positions.
+  void Layout();
+  /// The enabled graphics of a canvas in draw order (hierarchy order, depth first).
+  static std::vector<Graphic*> GraphicsOf(Canvas& canvas);
+
+  void Register(Canvas* c);
+  void Unregister(Canvas* c);
+
+ private:
+  std::vector<Canvas*> _canvases;  // in enable order
+  EventSystem _events;
+};
+
+namespace ui {
+/// Objects made by the UI helpers live on this layer ("UI").
+int Layer();
+}  // namespace ui
+
+/// Sets up the UI for the app: pointer events every frame and, with a window, the UI pass drawn
+/// over the world. Call it after the renderer has set `app.render` (it draws on top of it).
+void InstallUi(App& app);
+
+}  // namespace rf

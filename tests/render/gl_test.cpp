@@ -1,0 +1,218 @@
+// The renderer on real GL (SDL's offscreen driver, Mesa's software rasteriser): small scenes,
+// checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include "engine/app/window.h"
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/decal.h"
+#include "engine/render/light.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sky.h"
+
+namespace rf {
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+class GlScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!window.Open("render test", kW, kH, /*offscreen=*/true, false, error))
+      GTEST_SKIP() << "no GL on this machine: " << error;
+    window.SetVsync(false);
+  }
+  void TearDown() override { renderer.Release(); }
+
+  Camera* AddCamera(Vec3 position, Vec3 lookAt, CameraClear clear = CameraClear::Sky) {
+    auto* o = world.CreateObject("camera");
+    o->transform().SetPosition(position);
+    o->transform().LookAt(lookAt);
+    auto* c = o->AddComponent<Camera>();
+    c->clearFlags = clear;
+    c->backgroundColor = {0, 0, 0, 1};
+    return c;
+  }
+  Light* AddSun(Vec3 euler) {
+    auto* o = world.CreateObject("sun");
+    o->transform().SetEulerAngles(euler);
+    return o->AddComponent<Light>();
+  }
+  GameObject* Add(PrimitiveType type, Vec3 position, Color color, ShaderKind shader = ShaderKind::Lit) {
+    auto* o = CreatePrimitive(world, type, "thing", color);
+    o->transform().SetPosition(position);
+    o->GetComponent<MeshRenderer>()->UniqueMaterial().shader = shader;
+    return o;
+  }
+  void Draw() { renderer.Render(world, kW, kH); }
+  /// The colour at a pixel (origin bottom left).
+  Color At(int x, int y) {
+    auto px = renderer.ReadPixels(x, y, 1, 1);
+    return {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, 1};
+  }
+  Color At(Vec3 screen) { return At(int(screen.x), int(screen.y)); }
+  static float Luma(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+
+  Window window;
+  Renderer renderer;
+  World world;
+};
+
+TEST_F(GlScene, SkyOnTopRedCubeWhereItProjectsAndShadowDarkerThanLitGround) {
+  Camera* cam = AddCamera({0, 3, -6}, {0, 0, 0});
+  AddSun({80, 0, 0});  // almost straight down, leaning toward +Z
+  world.CreateObject("sky")->AddComponent<Sky>();
+  GameObject* ground = Add(PrimitiveType::Plane, {0, 0, 0}, {0.6f, 0.6f, 0.6f, 1});
+  ground->transform().SetLocalScale({4, 1, 4});
+  Add(PrimitiveType::Cube, {0, 0.5f, 0}, {0.9f, 0.1f, 0.1f, 1});
+  Add(PrimitiveType::Cube, {-2, 1.5f, 2}, {0.2f, 0.2f, 0.8f, 1});  // floats: its shadow is clear of it
+  Draw();
+
+  Color top = At(kW / 2, kH - 2);
+  EXPECT_GT(top.b, top.r + 0.1f) << "sky blue at the top";
+  EXPECT_GT(top.b, 0.5f);
+
+  Color red = At(cam->WorldToScreenPoint({0, 0.5f, 0}));
+  EXPECT_GT(red.r, 0.35f);
+  EXPECT_GT(red.r, 2.5f * red.g);
+  EXPECT_GT(red.r, 2.5f * red.b);
+  Color beside = At(cam->WorldToScreenPoint({1.5f, 0, 0}));
+  EXPECT_LT(beside.r, 1.5f * beside.g) << "ground beside the cube is not red";
+
+  // The light leans 10 degrees toward +Z: the floating cube's shadow lands 0.26 m further on.
+  Color shadow = At(cam->WorldToScreenPoint({-2, 0, 2.26f}));
+  Color lit = At(cam->WorldToScreenPoint({2, 0, 2}));
+  EXPECT_LT(Luma(shadow), 0.7f * Luma(lit)) << "shadow " << Luma(shadow) << " lit " << Luma(lit);
+  EXPECT_GT(Luma(shadow), 0.05f) << "ambient light reaches the shadow";
+
+  // No shadows: the same spot is as bright as open ground.
+  world.FindByName("sun")->GetComponent<Light>()->shadows = LightShadows::None;
+  Draw();
+  Color unshadowed = At(cam->WorldToScreenPoint({-2, 0, 2.26f}));
+  EXPECT_NEAR(Luma(unshadowed), Luma(lit), 0.03f);
+}
+
+TEST_F(GlScene, TwoThousandCubesCostAHandfulOfDrawCallsWhateverTheirColours) {
+  AddCamera({0, 40, -60}, {0, 0, 0});
+  AddSun({50, 30, 0});
+  world.CreateObject("sky")->AddComponent<Sky>();
+  Add(PrimitiveType::Plane, {0, 0, 0}, {0.5f, 0.5f, 0.5f, 1})->transform().SetLocalScale({10, 1, 10});
+  for (int i = 0; i < 2000; ++i) {
+    // Each cube its own material and colour: the colour rides with the instance.
+    Add(PrimitiveType::Cube, {(i % 50) - 25.0f, 0.5f + (i / 1000), (i / 50 % 20) - 10.0f},
+        {float(i % 7) / 7, float(i % 5) / 5, float(i % 3) / 3, 1});
+  }
+  Draw();
+  const RenderStats& s = renderer.stats();
+  EXPECT_EQ(s.cameras, 1);
+  EXPECT_EQ(s.instances, 2001);
+  // Shadow map: cubes and ground; camera pass: cubes and ground; the sky.
+  EXPECT_EQ(s.drawCalls, 5);
+  EXPECT_EQ(s.shadowDrawCalls, 2);
+  EXPECT_EQ(s.triangles, 2 * (2000 * 12 + 200) + 1);
+}
+
+TEST_F(GlScene, CamerasDrawInDepthOrderIntoTheirRectanglesAndCullByLayer) {
+  Camera* back = AddCamera({0, 0, -5}, {0, 0, 0}, CameraClear::SolidColor);
+  back->backgroundColor = {1, 0, 0, 1};
+  Camera* front = AddCamera({0, 0, -5}, {0, 0, 0}, CameraClear::SolidColor);
+  front->backgroundColor = {0, 1, 0, 1};
+  front->rect = {0.5f, 0, 0.5f, 1};
+  front->depth = 1;
+  back->depth = 0;
+  GameObject* cube = Add(PrimitiveType::Cube, {0, 0, 0}, {0, 0, 1, 1}, ShaderKind::Unlit);
+  cube->SetLayer(8);
+  back->cullingMask = ~layers::Bit(8);
+  Draw();
+  EXPECT_EQ(renderer.stats().cameras, 2);
+  Color left = At(20, kH / 2), right = At(kW - 20, kH / 2);
+  EXPECT_GT(left.r, 0.9f);
+  EXPECT_GT(right.g, 0.9f);
+  // The cube sits in the middle of both views; only the front camera sees its layer.
+  Color inFront = At(front->WorldToScreenPoint({0, 0, 0}));
+  EXPECT_GT(inFront.b, 0.9f);
+  Color inBack = At(back->WorldToScreenPoint({-0.4f, 0, 0}));
+  EXPECT_GT(inBack.r, 0.9f);
+  // Drawn the other way round, the full-screen camera covers the other one.
+  front->depth = -1;
+  Draw();
+  EXPECT_GT(At(kW - 20, kH / 2).r, 0.9f);
+  front->SetEnabled(false);
+  Draw();
+  EXPECT_EQ(renderer.stats().cameras, 1);
+}
+
+TEST_F(GlScene, SkyRotationTurnsThePanoramaAboutTheVerticalAxis) {
+  AddCamera({0, 0, 0}, {1, 0, 1});  // looking half-way between +Z and +X
+  // Four bands round the horizon: red, green, blue, white (u = 0.5 is straight ahead, +Z).
+  auto tex = std::make_shared<Texture>(4, 1);
+  const Color bands[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+  for (int x = 0; x < 4; ++x) tex->SetPixel(x, 0, bands[x]);
+  tex->filter = Texture::Filter::Point;
+  auto* sky = world.CreateObject("sky")->AddComponent<Sky>();
+  sky->material().mainTexture.Set("", tex);
+  struct Case {
+    float rotation;
+    Color seen;
+  } cases[] = {{0, bands[2]}, {90, bands[1]}, {-90, bands[3]}, {180, bands[0]}};
+  for (const Case& c : cases) {
+    sky->material().SetFloat("_Rotation", c.rotation);
+    Draw();
+    Color got = At(kW / 2, kH / 2);
+    EXPECT_NEAR(got.r, c.seen.r, 0.05f) << c.rotation;
+    EXPECT_NEAR(got.g, c.seen.g, 0.05f) << c.rotation;
+    EXPECT_NEAR(got.b, c.seen.b, 0.05f) << c.rotation;
+  }
+}
+
+TEST_F(GlScene, DecalsFollowTheirParentLinesParticlesAndBlendingShowUp) {
+  Camera* cam = AddCamera({0, 1, -6}, {0, 1, 0}, CameraClear::SolidColor);
+  GameObject* crate = Add(PrimitiveType::Cube, {0, 1, 0}, {0.5f, 0.5f, 0.5f, 1}, ShaderKind::Unlit);
+  auto* hole = world.CreateObject("hole", crate);
+  hole->transform().SetPosition({0, 1, -0.5f});
+  hole->transform().SetRotation(math::LookRotation({0, 0, -1}));  // out of the crate's front face
+  auto* decal = hole->AddComponent<Decal>();
+  decal->color = {0, 1, 0, 1};
+  decal->size = {0.5f, 0.5f};
+  decal->lit = false;
+  Draw();
+  EXPECT_GT(At(cam->WorldToScreenPoint({0, 1, -0.5f})).g, 0.9f);
+  crate->transform().SetPosition({1.5f, 1, 0});
+  Draw();
+  EXPECT_GT(At(cam->WorldToScreenPoint({1.5f, 1, -0.5f})).g, 0.9f);
+  EXPECT_LT(At(cam->WorldToScreenPoint({0, 1, -0.5f})).g, 0.1f) << "nothing left behind";
+
+  auto* line = world.CreateObject("path")->AddComponent<LineRenderer>();
+  line->SetPositions({{-3, 2.5f, 0}, {0, 2.7f, 0}, {3, 2.5f, 0}});
+  line->startWidth = line->endWidth = 0.2f;
+  line->startColor = line->endColor = {1, 1, 0, 1};
+  // Half-transparent blue glass in front of a red cube: both colours come through.
+  Add(PrimitiveType::Cube, {-1.5f, 0, 0}, {1, 0, 0, 1}, ShaderKind::Unlit);
+  auto* glass = Add(PrimitiveType::Quad, {-1.5f, 0, -1}, {0, 0, 1, 0.5f}, ShaderKind::Unlit);
+  glass->GetComponent<MeshRenderer>()->UniqueMaterial().blend = BlendMode::Transparent;
+  auto* sparks = world.CreateObject("sparks");
+  sparks->transform().SetPosition({1.5f, -0.6f, -2});
+  auto* ps = sparks->AddComponent<ParticleSystem>();
+  ps->Stop();
+  ps->startSize = {0.8f, 0.8f};
+  ps->startSpeed = {0, 0};
+  ps->Emit(3);
+  Draw();
+  Color onLine = At(cam->WorldToScreenPoint({-2, 2.5f + 0.2f / 3, 0}));
+  EXPECT_GT(onLine.r, 0.9f);
+  EXPECT_GT(onLine.g, 0.9f);
+  EXPECT_LT(onLine.b, 0.1f);
+  Color throughGlass = At(cam->WorldToScreenPoint({-1.5f, 0, -1}));
+  EXPECT_NEAR(throughGlass.r, 0.5f, 0.06f);
+  EXPECT_NEAR(throughGlass.b, 0.5f, 0.06f);
+  Color spark = At(cam->WorldToScreenPoint({1.5f, -0.6f, -2}));
+  EXPECT_GT(spark.r, 0.4f);
+  EXPECT_NEAR(spark.r, spark.b, 0.02f) << "white dots";
+}
+
+}  // namespace
+}  // namespace rf

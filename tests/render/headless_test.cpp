@@ -1,0 +1,266 @@
+// Render-side maths and data that need no GL: primitive meshes, camera picking, particles,
+// textures.
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <filesystem>
+
+#include "engine/core/input.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/texture.h"
+
+namespace rf {
+namespace {
+
+// Every primitive is closed where it should be, indexed in range, with unit normals, and every
+// triangle winds outward (the renderer culls on that).
+TEST(PrimitiveMesh, TrianglesWindOutwardWithUnitNormalsAndTightBounds) {
+  struct Case {
+    PrimitiveType type;
+    Vec3 size;
+    bool flat;  // plane and quad: outward is the face normal
+  } cases[] = {
+      {PrimitiveType::Cube, {1, 1, 1}, false},     {PrimitiveType::Sphere, {1, 1, 1}, false},
+      {PrimitiveType::Capsule, {1, 2, 1}, false},  {PrimitiveType::Cylinder, {1, 2, 1}, false},
+      {PrimitiveType::Cone, {1, 1, 1}, false},     {PrimitiveType::Plane, {10, 0, 10}, true},
+      {PrimitiveType::Quad, {1, 1, 0}, true},
+  };
+  for (const Case& c : cases) {
+    auto m = Primitive(c.type);
+    SCOPED_TRACE(m->name);
+    ASSERT_GT(m->triangleCount(), 0u);
+    ASSERT_EQ(m->normals.size(), m->positions.size());
+    ASSERT_EQ(m->uvs.size(), m->positions.size());
+    EXPECT_NEAR(glm::length(m->bounds().size() - c.size), 0, 1e-4f);
+    EXPECT_NEAR(glm::length(m->bounds().center), 0, 1e-4f);
+    for (Vec3 n : m->normals) ASSERT_NEAR(glm::length(n), 1, 1e-4f);
+    int wrong = 0;
+    for (size_t i = 0; i < m->indices.size(); i += 3) {
+      uint32_t a = m->indices[i], b = m->indices[i + 1], d = m->indices[i + 2];
+      ASSERT_LT(std::max({a, b, d}), m->positions.size());
+      Vec3 pa = m->positions[a], pb = m->positions[b], pd = m->positions[d];
+      Vec3 cross = glm::cross(pb - pa, pd - pa);
+      if (glm::length(cross) < 1e-7f) continue;  // the poles' slivers
+      Vec3 outward = c.flat ? m->normals[a] : (pa + pb + pd) / 3.0f;
+      if (glm::dot(cross, outward) <= 0) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  // Shared primitives are built once.
+  EXPECT_EQ(Primitive(PrimitiveType::Cube).get(), Primitive(PrimitiveType::Cube).get());
+}
+
+TEST(PrimitiveMesh, SphereVerticesLieOnItsRadiusAndCopiesGetTheirOwnId) {
+  Mesh s = mesh::Sphere(2.0f, 12, 8);
+  for (Vec3 p : s.positions) ASSERT_NEAR(glm::length(p), 2.0f, 1e-4f);
+  Mesh copy = s;
+  EXPECT_NE(copy.id(), s.id());
+  uint32_t v = copy.version();
+  copy.positions[0] = Vec3(10, 0, 0);
+  copy.MarkChanged();
+  EXPECT_GT(copy.version(), v);
+  EXPECT_NEAR(copy.bounds().max().x, 10, 1e-5f);
+}
+
+class CameraMath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Input().screenSize = {800, 600};
+    camObject = world.CreateObject("cam");
+    camObject->transform().SetPosition({1, 2, 3});
+    camObject->transform().SetEulerAngles({20, 35, 0});
+    cam = camObject->AddComponent<Camera>();
+    cam->fieldOfView = 50;
+  }
+  World world;
+  GameObject* camObject = nullptr;
+  Camera* cam = nullptr;
+};
+
+TEST_F(CameraMath, CentreRayIsForwardAndEdgesSpanTheFieldOfView) {
+  Ray centre = cam->ScreenPointToRay({400, 300});
+  EXPECT_NEAR(glm::length(centre.direction - camObject->transform().forward()), 0, 1e-5f);
+  EXPECT_NEAR(glm::length(centre.origin - (Vec3(1, 2, 3) + centre.direction * cam->nearClipPlane)), 0, 1e-5f);
+  // The top and bottom rows are the field of view apart; left and right follow the aspect.
+  Ray top = cam->ScreenPointToRay({400, 600}), bottom = cam->ScreenPointToRay({400, 0});
+  EXPECT_NEAR(math::Angle(top.direction, bottom.direction), 50, 1e-3f);
+  Ray left = cam->ScreenPointToRay({0, 300}), right = cam->ScreenPointToRay({800, 300});
+  float halfH = 2 * glm::degrees(std::atan(std::tan(glm::radians(25.0f)) * 800.0f / 600.0f));
+  EXPECT_NEAR(math::Angle(left.direction, right.direction), halfH, 1e-3f);
+  // Up on the screen is up in the camera's frame; right is right.
+  EXPECT_GT(glm::dot(top.direction - bottom.direction, camObject->transform().up()), 0);
+  EXPECT_GT(glm::dot(right.direction - left.direction, camObject->transform().right()), 0);
+}
+
+TEST_F(CameraMath, WorldToScreenInvertsThePickingRayAndMatchesTheProjection) {
+  struct Case {
+    Vec2 pixel;
+    float distance;
+  } cases[] = {{{400, 300}, 5}, {{10, 590}, 2}, {{799, 1}, 40}, {{123, 456}, 0.5f}};
+  for (const Case& c : cases) {
+    Ray r = cam->ScreenPointToRay(c.pixel);
+    Vec3 world = r.GetPoint(c.distance);
+    Vec3 screen = cam->WorldToScreenPoint(world);
+    EXPECT_NEAR(screen.x, c.pixel.x, 1e-2f);
+    EXPECT_NEAR(screen.y, c.pixel.y, 1e-2f);
+    EXPECT_NEAR(glm::length(cam->ScreenToWorldPoint(screen) - world), 0, 1e-3f);
+    // The GL projection puts the point on the same pixel.
+    Vec4 clip = cam->viewProjectionMatrix() * Vec4(world, 1);
+    Vec2 ndc = Vec2(clip) / clip.w;
+    EXPECT_NEAR((ndc.x * 0.5f + 0.5f) * 800, c.pixel.x, 1e-2f);
+    EXPECT_NEAR((ndc.y * 0.5f + 0.5f) * 600, c.pixel.y, 1e-2f);
+    EXPECT_GT(clip.z / clip.w, -1);
+    EXPECT_LT(clip.z / clip.w, 1);
+  }
+  EXPECT_LT(cam->WorldToScreenPoint(Vec3(1, 2, 3) - camObject->transform().forward()).z, 0);
+}
+
+TEST_F(CameraMath, ViewportRectangleMapsPixelsIntoTheCamerasPart) {
+  cam->rect = {0.5f, 0, 0.5f, 1};  // right half of the screen
+  EXPECT_NEAR(cam->aspect(), 400.0f / 600.0f, 1e-5f);
+  Ray r = cam->ScreenPointToRay({600, 300});
+  EXPECT_NEAR(glm::length(r.direction - camObject->transform().forward()), 0, 1e-5f);
+  EXPECT_NEAR(cam->WorldToScreenPoint(r.GetPoint(3)).x, 600, 1e-2f);
+}
+
+TEST(CameraMain, TaggedCameraWinsThenHighestDepthAmongActiveOnes) {
+  World world;
+  auto make = [&](const char* name, float depth) {
+    auto* c = world.CreateObject(name)->AddComponent<Camera>();
+    c->depth = depth;
+    return c;
+  };
+  EXPECT_EQ(Camera::Main(world), nullptr);
+  Camera* low = make("low", 0);
+  Camera* high = make("high", 5);
+  EXPECT_EQ(Camera::Main(world), high);
+  low->gameObject()->tag = "MainCamera";
+  EXPECT_EQ(Camera::Main(world), low);
+  EXPECT_EQ(Camera::main(), low);
+  low->gameObject()->SetActive(false);
+  EXPECT_EQ(Camera::Main(world), high);
+  high->SetEnabled(false);
+  EXPECT_EQ(Camera::Main(world), nullptr);
+  high->SetEnabled(true);
+  std::vector<Camera*> order = Camera::AllInOrder(world);
+  ASSERT_EQ(order.size(), 1u);
+  world.Destroy(high->gameObject());
+  world.FlushDestroyed();
+  EXPECT_EQ(Camera::Main(world), nullptr);
+}
+
+class Effects : public ::testing::Test {
+ protected:
+  void SetUp() override { Rng().Seed(7); }
+  ParticleSystem* Make() { return world.CreateObject("fx")->AddComponent<ParticleSystem>(); }
+  World world;
+};
+
+TEST_F(Effects, BurstAndRateEmitForTheDurationThenTheEffectDiesOut) {
+  ParticleSystem* ps = Make();
+  ps->duration = 1;
+  ps->burstCount = 20;
+  ps->rateOverTime = 10;
+  ps->startLifetime = {0.5f, 0.5f};
+  ps->Play();
+  ps->Simulate(0.05f);
+  EXPECT_EQ(ps->particles().size(), 20u);  // the burst; the rate owes half a particle
+  for (int i = 0; i < 10; ++i) ps->Simulate(0.05f);
+  EXPECT_TRUE(ps->isPlaying());
+  EXPECT_EQ(ps->particles().size(), 5u);  // the burst is dead; 5 from the rate
+  for (int i = 0; i < 10; ++i) ps->Simulate(0.05f);
+  EXPECT_FALSE(ps->isPlaying());  // one second is up
+  EXPECT_TRUE(ps->isAlive());
+  for (int i = 0; i < 10; ++i) ps->Simulate(0.05f);
+  EXPECT_FALSE(ps->isAlive());
+}
+
+TEST_F(Effects, LoopingRepeatsItsBurstAndStopEndsEmission) {
+  ParticleSystem* ps = Make();
+  ps->looping = true;
+  ps->duration = 0.5f;
+  ps->burstCount = 4;
+  ps->rateOverTime = 0;
+  ps->startLifetime = {10, 10};
+  ps->Play();
+  for (int i = 0; i < 10; ++i) ps->Simulate(0.1f);  // a second: bursts at 0, 0.5 and 1.0
+  EXPECT_EQ(ps->particles().size(), 8u);
+  ps->Simulate(0.1f);
+  EXPECT_EQ(ps->particles().size(), 12u);
+  ps->Stop();
+  EXPECT_FALSE(ps->isPlaying());
+  for (int i = 0; i < 10; ++i) ps->Simulate(0.1f);
+  EXPECT_EQ(ps->particles().size(), 12u);
+  ps->Stop(true);
+  EXPECT_FALSE(ps->isAlive());
+}
+
+TEST_F(Effects, ParticlesLeaveAlongTheConeFallWithGravityAndFadeOverLife) {
+  ParticleSystem* ps = Make();
+  ps->transform().SetEulerAngles({-90, 0, 0});  // forward is up
+  ps->coneAngle = 10;
+  ps->startSpeed = {5, 5};
+  ps->gravityModifier = 1;
+  ps->startLifetime = {2, 2};
+  ps->startColor = {1, 0, 0, 1};
+  ps->endColor = {0, 0, 1, 0};
+  ps->Stop();  // only the particles emitted by hand
+  ps->Emit(50);
+  for (const Particle& p : ps->particles()) ASSERT_LT(math::Angle(p.velocity, math::kUp), 10.01f);
+  ps->Simulate(1.0f);
+  for (const Particle& p : ps->particles()) {
+    // One second of gravity took 9.81 m/s off a 5 m/s start.
+    ASSERT_NEAR(glm::length(p.velocity + Vec3(0, 9.81f, 0)), 5, 1e-3f);
+    Color c = ps->ColorOf(p);
+    ASSERT_NEAR(c.r, 0.5f, 1e-5f);
+    ASSERT_NEAR(c.a, 0.5f, 1e-5f);
+  }
+}
+
+TEST(TextureFile, LoadsOncePerPathAndReportsMissingFiles) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("rimfire_tex_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string path = (dir / "two.png").string();
+  // Two pixels wide, two high: the top row red, the bottom row blue (PNG rows run top down).
+  const uint8_t px[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+  ASSERT_TRUE(stbi_write_png(path.c_str(), 2, 2, 4, px, 8));
+  std::string error;
+  auto a = LoadTexture(path, &error);
+  ASSERT_TRUE(a) << error;
+  EXPECT_EQ(a.get(), LoadTexture(path).get());
+  EXPECT_EQ(a->width, 2);
+  EXPECT_EQ(a->GetPixel(0, 0), (Color{0, 0, 1, 1}));  // bottom row first, as GL reads it
+  EXPECT_EQ(a->GetPixel(1, 1), (Color{1, 0, 0, 1}));
+  EXPECT_FALSE(LoadTexture((dir / "missing.png").string(), &error));
+  EXPECT_NE(error.find("missing.png"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(MeshRendererBounds, WorldBoundsFollowTheTransformAndUniqueMaterialsSplitOff) {
+  World world;
+  auto* a = CreatePrimitive(world, PrimitiveType::Cube, "a", {1, 0, 0, 1});
+  a->transform().SetPosition({5, 0, 0});
+  a->transform().SetLocalScale({2, 4, 2});
+  a->transform().SetEulerAngles({0, 45, 0});
+  Bounds b = a->GetComponent<MeshRenderer>()->worldBounds();
+  EXPECT_NEAR(glm::length(b.center - Vec3(5, 0, 0)), 0, 1e-5f);
+  EXPECT_NEAR(b.extents.x, std::sqrt(2.0f), 1e-4f);
+  EXPECT_NEAR(b.extents.y, 2, 1e-4f);
+  GameObject* copy = world.Instantiate(*a);
+  auto* ra = a->GetComponent<MeshRenderer>();
+  auto* rc = copy->GetComponent<MeshRenderer>();
+  EXPECT_EQ(ra->material, rc->material);
+  rc->UniqueMaterial().color = {0, 1, 0, 1};
+  EXPECT_NE(ra->material, rc->material);
+  EXPECT_EQ(ra->material->color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(&rc->UniqueMaterial(), rc->material.get());
+}
+
+}  // namespace
+}  // namespace rf

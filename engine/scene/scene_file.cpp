@@ -242,7 +242,8 @@ std::unique_ptr<ObjectDesc> SceneReader::ReadObject(const json& j, int depth) {
   }
   d->jsonPath = ctx.path;
   ++objects;
-  Warn(j, {"id", "name", "tag", "layer", "active", "transform", "components", "children", "template", "overrides"},
+  Warn(j, {"id", "name", "tag", "layer", "active", "transform", "components", "children", "template", "overrides",
+           "comment"},
        "an object");
   ReadId(j, *d);
   ReadComponents(j, *d);
@@ -302,7 +303,7 @@ SceneDesc ReadSceneText(std::string_view text, const std::string& file, const st
     if (objects == j.end()) {
       r.ctx.Error("expected an object with an \"objects\" array");
     } else {
-      r.Warn(j, {"objects"}, "a scene");
+      r.Warn(j, {"objects", "comment"}, "a scene");
       size_t mark = r.ctx.Push("objects");
       if (detail::CheckArray(*objects, r.ctx))
         for (size_t i = 0; i < objects->size(); ++i) {

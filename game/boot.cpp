@@ -19,6 +19,8 @@
 #include "game/core/base.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
+#include "game/ui/hud/canvas_element.h"
+#include "game/ui/hud/flow_panels.h"
 #include "game/sandbox/fly_camera.h"
 
 namespace rimfire {
@@ -30,29 +32,6 @@ class Spinner : public rf::Component {
   float degreesPerSecond = 45;
   void Update() override { transform().Rotate({0, degreesPerSecond * rf::Time().deltaTime, 0}); }
 };
-
-// Base reaches UI rectangles (anchored positions) and image or text colours through these.
-void InstallBaseUiAccess() {
-  BaseUiAccess& a = BaseUiAccess::Get();
-  a.getAnchored = [](const rf::GameObject& o) -> std::optional<Vec2> {
-    if (auto* r = o.GetComponent<rf::RectTransform>()) return r->GetAnchoredPosition();
-    return std::nullopt;
-  };
-  a.setAnchored = [](rf::GameObject& o, Vec2 p) {
-    if (auto* r = o.GetComponent<rf::RectTransform>()) r->SetAnchoredPosition(p);
-  };
-  auto graphic = [](const rf::GameObject& o) -> rf::Graphic* {
-    if (auto* i = o.GetComponent<rf::Image>()) return i;
-    return o.GetComponent<rf::Text>();
-  };
-  a.getColor = [graphic](const rf::GameObject& o) -> std::optional<Color> {
-    if (rf::Graphic* g = graphic(o)) return g->color;
-    return std::nullopt;
-  };
-  a.setColor = [graphic](rf::GameObject& o, Color c) {
-    if (rf::Graphic* g = graphic(o)) g->color = c;
-  };
-}
 
 constexpr const char* kTemplateFolder = "assets/templates";
 
@@ -77,6 +56,9 @@ void RegisterTypes() {
   rf::RegisterUiTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
   RegisterFlyCamera();
+  RegisterFlowPanels();
+  rf::RegisterComponent<GameManager>();
+  rf::RegisterComponent<CanvasManager>();
 }
 
 void Boot(rf::App& app) {
@@ -91,7 +73,6 @@ void Boot(rf::App& app) {
   app.startScene = [scenes](rf::App& a) { return StartScene(a, *scenes); };
   app.frameBoundary.push_back([scenes](rf::App&) { scenes->FrameBoundary(); });
   rf::InstallUi(app);
-  InstallBaseUiAccess();
 }
 
 int CheckScenes(const rf::AppOptions& options) {

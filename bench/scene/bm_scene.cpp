@@ -97,6 +97,16 @@ void BM_ReadScene(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadScene)->Unit(benchmark::kMillisecond);
 
+// The JSON parse alone, the floor under BM_ReadScene.
+void BM_ParseJsonOnly(benchmark::State& state) {
+  const std::string& text = SceneText();
+  for (auto _ : state) {
+    json j = json::parse(text);
+    benchmark::DoNotOptimize(j);
+  }
+}
+BENCHMARK(BM_ParseJsonOnly)->Unit(benchmark::kMillisecond);
+
 void BM_ReadAndBuildScene(benchmark::State& state) {
   Register();
   const std::string& text = SceneText();

@@ -41,9 +41,13 @@ std::shared_ptr<const void> LoadRecordFile(const detail::RecordInfo& info, const
                                            std::string& error) {
   std::string text;
   if (!Assets::ReadText(path, text, error)) return nullptr;
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    error = path + ": invalid JSON";
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    std::string what = e.what();
+    auto pos = what.find("] ");
+    error = path + ": invalid JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2));
     return nullptr;
   }
   std::shared_ptr<void> value = info.make();
@@ -136,6 +140,7 @@ std::shared_ptr<const void> Assets::LoadErased(std::type_index type, const std::
   if (loader) {
     asset = loader(path, why);
   } else if (const detail::RecordInfo* r = detail::FindRecord(type); r && r->make) {
+    typeName = r->name;
     asset = LoadRecordFile(*r, path, why);
   } else {
     why = "no loader is registered for " + detail::Demangle(type.name()) + " assets";

@@ -26,6 +26,7 @@ struct PendingRef {
   std::vector<RefStep> steps;
   const detail::Codec* codec = nullptr;
   nlohmann::json id;
+  std::string path;  // of a descendant of the object with that id ("" for the object itself)
   std::string jsonPath;
   const ObjectDesc* target = nullptr;
 };

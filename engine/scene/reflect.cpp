@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -90,7 +91,7 @@ Registry& Reg() {
 
 void RemapComponentFields(Component& c, const RefRemap& remap) {
   const RecordInfo* info = FindRecord(typeid(c));
-  if (info && info->hasRefs && info->fromComponent) RemapRecord(*info, info->fromComponent(&c), remap);
+  if (info && info->fromComponent && RecordHasRefs(*info)) RemapRecord(*info, info->fromComponent(&c), remap);
 }
 
 bool WriteComponentState(const Component& c, nlohmann::json& out) {
@@ -128,6 +129,17 @@ const RecordInfo* FindRecord(std::type_index type) {
   return it == recs.end() ? nullptr : it->second.get();
 }
 
+bool RecordHasRefs(const RecordInfo& info) {
+  auto& state = info.refs.value;
+  int known = state.load();
+  if (known >= 0) return known == 1;
+  state = 2;
+  bool any = false;
+  for (auto& f : info.fields) any = any || f.codec->HasRefs();
+  state = any ? 1 : 0;
+  return any;
+}
+
 const RecordInfo* FindComponentRecord(std::string_view name) {
   auto& byName = Reg().components;
   auto it = byName.find(name);
@@ -158,6 +170,8 @@ bool ReadNumber(const nlohmann::json& j, double& out, ReadContext& ctx) {
   return true;
 }
 
+void OutOfRange(ReadContext& ctx) { ctx.Error("out of range for a float"); }
+
 bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long& out, ReadContext& ctx) {
   if (j.is_number_integer()) {
     if (j.is_number_unsigned() && j.get<unsigned long long>() > (unsigned long long)LLONG_MAX) {
@@ -165,7 +179,8 @@ bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long&
       return false;
     }
     out = j.get<long long>();
-  } else if (j.is_number_float() && j.get<double>() == (double)(long long)j.get<double>()) {
+  } else if (j.is_number_float() && std::fabs(j.get<double>()) < 9.0e18 &&
+             j.get<double>() == std::trunc(j.get<double>())) {
     out = (long long)j.get<double>();  // 3.0 is an integer
   } else {
     ctx.Error("expected an integer");
@@ -253,7 +268,21 @@ void ClearRefs(ReadContext& ctx) {
 bool AddRef(const nlohmann::json& j, const Codec* codec, ReadContext& ctx) {
   ClearRefs(ctx);
   if (j.is_null()) return true;
-  if (!(j.is_string() || j.is_number_integer())) {
+  // An id, or {"id": 4, "path": "Turret/Barrel"} for an object inside an instance.
+  const nlohmann::json* id = &j;
+  std::string path;
+  if (j.is_object()) {
+    auto i = j.find("id");
+    auto p = j.find("path");
+    bool ok = i != j.end() && j.size() == size_t(1 + (p != j.end())) && (p == j.end() || p->is_string());
+    if (!ok) {
+      ctx.Error("expected {\"id\": ..., \"path\": \"child/names\"}");
+      return false;
+    }
+    id = &*i;
+    if (p != j.end()) path = p->get<std::string>();
+  }
+  if (!(id->is_string() || id->is_number_integer())) {
     ctx.Error("expected an object id (a number or a string) or null");
     return false;
   }
@@ -261,7 +290,7 @@ bool AddRef(const nlohmann::json& j, const Codec* codec, ReadContext& ctx) {
     ctx.Error("object references can only be set in scene and template files");
     return false;
   }
-  ctx.refs->push_back({ctx.component, ctx.steps, codec, j, ctx.Where(), nullptr});
+  ctx.refs->push_back({ctx.component, ctx.steps, codec, *id, std::move(path), ctx.Where(), nullptr});
   return true;
 }
 

@@ -19,7 +19,9 @@
 // An int field holding one layer registers with LayerField (its file value is the layer name).
 // Private fields register from inside the class (a static Register function).
 // Register on the main thread before any load; loads may read the table from a worker thread.
+#include <atomic>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -117,7 +119,18 @@ struct RecordInfo {
   std::type_index type = typeid(void);
   std::vector<FieldInfo> fields;
   std::function<void(void*, Validation&)> validate;
-  bool hasRefs = false;
+  // Whether any field holds a handle: worked out on first use, once every type is registered
+  // (-1 not yet, 2 while working it out, so a record that nests itself ends the walk).
+  struct RefsState {
+    std::atomic<int> value{-1};
+    RefsState() = default;
+    RefsState(RefsState&&) noexcept {}
+    RefsState& operator=(RefsState&&) noexcept {
+      value = -1;
+      return *this;
+    }
+  };
+  mutable RefsState refs;
   std::shared_ptr<void> (*make)() = nullptr;  // records: a default instance (record assets)
   // Components only.
   const ComponentType* componentType = nullptr;
@@ -130,6 +143,8 @@ struct RecordInfo {
 /// Adds (or resets) the table of a type; main thread, before loading.
 RecordInfo& AddRecord(std::type_index type, std::string name, const ComponentType* component);
 const RecordInfo* FindRecord(std::type_index type);
+/// True when a field of the record (or of a record inside it) is a handle.
+bool RecordHasRefs(const RecordInfo& info);
 
 struct EnumInfo {
   std::string name;
@@ -153,6 +168,7 @@ const Codec& TemplateCodec();
 
 bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long& out, ReadContext& ctx);
 bool ReadNumber(const nlohmann::json& j, double& out, ReadContext& ctx);
+void OutOfRange(ReadContext& ctx);
 bool ReadEnum(const nlohmann::json& j, std::type_index type, long long& out, ReadContext& ctx);
 nlohmann::json WriteEnum(std::type_index type, long long value);
 /// Reads the fields in `j` into `owner`, then validates. Keys for which `reserved` is true
@@ -197,6 +213,10 @@ class FloatCodec final : public Codec {
   bool Read(const nlohmann::json& j, void* v, ReadContext& ctx) const override {
     double x;
     if (!ReadNumber(j, x, ctx)) return false;
+    if (!(std::fabs(x) <= double(std::numeric_limits<V>::max()))) {
+      OutOfRange(ctx);
+      return false;
+    }
     *static_cast<V*>(v) = V(x);
     return true;
   }
@@ -266,7 +286,7 @@ class RecordCodec final : public Codec {
   }
   bool HasRefs() const override {
     const RecordInfo* info = FindRecord(typeid(R));
-    return info && info->hasRefs;
+    return info && RecordHasRefs(*info);
   }
 };
 
@@ -433,7 +453,6 @@ class RecordBuilder {
 
  private:
   RecordBuilder& Add(std::string name, std::unique_ptr<detail::Access> access, const detail::Codec* codec) {
-    _info->hasRefs = _info->hasRefs || codec->HasRefs();
     _info->fields.push_back({std::move(name), std::move(access), codec});
     return *this;
   }

@@ -268,11 +268,17 @@ void SceneReader::ResolveRefs(ObjectDesc& d) {
       ctx.errors.push_back(r.jsonPath + ": no object with id " + r.id.dump() + " in this file");
       continue;
     }
-    if (!r.codec->TargetHas(it->second->components)) {
-      ctx.errors.push_back(r.jsonPath + ": object " + r.id.dump() + " has no " + r.codec->RefTypeName());
+    ObjectDesc* target = r.path.empty() ? it->second : it->second->Find(r.path);
+    std::string what = "object " + r.id.dump() + (r.path.empty() ? "" : " '" + r.path + "'");
+    if (!target) {
+      ctx.errors.push_back(r.jsonPath + ": object " + r.id.dump() + " has no descendant '" + r.path + "'");
       continue;
     }
-    r.target = it->second;
+    if (!r.codec->TargetHas(target->components)) {
+      ctx.errors.push_back(r.jsonPath + ": " + what + " has no " + r.codec->RefTypeName());
+      continue;
+    }
+    r.target = target;
   }
   for (auto& c : d.children) ResolveRefs(*c);
 }

@@ -48,17 +48,27 @@ GameObject* CommonRoot(GameObject* a, GameObject* b) {
 }
 }  // namespace
 
-std::vector<RaycastHit> EventSystem::RaycastAll(const std::vector<Canvas*>& canvases, Vec2 point) const {
+std::vector<EventSystem::CanvasGraphics> EventSystem::Collect(const std::vector<Canvas*>& canvases) {
+  std::vector<CanvasGraphics> out;
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) out.push_back({*it, UiSystem::GraphicsOf(**it)});
+  return out;
+}
+
+std::vector<RaycastHit> EventSystem::Raycast(const std::vector<CanvasGraphics>& targets, Vec2 point, bool all) {
   std::vector<RaycastHit> hits;
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-    std::vector<Graphic*> graphics = UiSystem::GraphicsOf(**it);
+  for (auto& [canvas, graphics] : targets)
     for (auto g = graphics.rbegin(); g != graphics.rend(); ++g) {
       if (!(*g)->raycastTarget) continue;
       RectTransform* rt = (*g)->rectTransform();
-      if (rt && rt->ContainsScreenPoint(point)) hits.push_back({*g, (*g)->gameObject(), *it});
+      if (!rt || !rt->ContainsScreenPoint(point, false)) continue;
+      hits.push_back({*g, (*g)->gameObject(), canvas});
+      if (!all) return hits;
     }
-  }
   return hits;
+}
+
+std::vector<RaycastHit> EventSystem::RaycastAll(const std::vector<Canvas*>& canvases, Vec2 point) const {
+  return Raycast(Collect(canvases), point, true);
 }
 
 void EventSystem::Fill(Pointer& p, GameObject* hit) {
@@ -68,8 +78,9 @@ void EventSystem::Fill(Pointer& p, GameObject* hit) {
 }
 
 void EventSystem::Process(const std::vector<Canvas*>& canvases, const InputState& input) {
+  const std::vector<CanvasGraphics> targets = Collect(canvases);
   auto topHit = [&](Vec2 pos) -> GameObject* {
-    auto hits = RaycastAll(canvases, pos);
+    auto hits = Raycast(targets, pos, false);
     return hits.empty() ? nullptr : hits.front().object;
   };
   if (!input.mouseAsTouch) {

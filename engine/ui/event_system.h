@@ -31,7 +31,7 @@ class EventSystem {
   /// Pixels a pressed pointer must travel before a drag begins.
   float dragThreshold = 10;
 
-  /// Every raycast target under the screen point, top-most first.
+  /// Every raycast target under the screen point, top-most first (run after UiSystem::Layout).
   std::vector<RaycastHit> RaycastAll(const std::vector<Canvas*>& canvases, Vec2 screenPoint) const;
   /// Reads the input state's mouse and touches and sends this frame's events.
   void Process(const std::vector<Canvas*>& canvases, const InputState& input);
@@ -54,6 +54,12 @@ class EventSystem {
     bool down = false;
     bool overUi = false;
   };
+  struct CanvasGraphics {
+    Canvas* canvas;
+    std::vector<Graphic*> graphics;  // draw order
+  };
+  static std::vector<CanvasGraphics> Collect(const std::vector<Canvas*>& canvases);  // top canvas first
+  static std::vector<RaycastHit> Raycast(const std::vector<CanvasGraphics>& targets, Vec2 point, bool all);
   void Press(Pointer& p, GameObject* hit);
   void Release(Pointer& p, GameObject* hit);
   void Drag(Pointer& p);

@@ -96,8 +96,8 @@ std::array<Vec3, 4> RectTransform::GetWorldCorners() {
   return {at(r.x, r.y), at(r.x, r.y + r.height), at(r.x + r.width, r.y + r.height), at(r.x + r.width, r.y)};
 }
 
-std::optional<Vec2> RectTransform::ScreenPointToLocalPoint(Vec2 screenPoint) {
-  RefreshChain();
+std::optional<Vec2> RectTransform::ScreenPointToLocalPoint(Vec2 screenPoint, bool refresh) {
+  if (refresh) RefreshChain();
   const Mat4& m = transform().localToWorld();
   // The screen ray runs along +z through the point; meet it with the rectangle's plane.
   Vec3 origin(m[3]);
@@ -111,8 +111,8 @@ std::optional<Vec2> RectTransform::ScreenPointToLocalPoint(Vec2 screenPoint) {
   return Vec2(local.x, local.y);
 }
 
-bool RectTransform::ContainsScreenPoint(Vec2 screenPoint) {
-  auto local = ScreenPointToLocalPoint(screenPoint);
+bool RectTransform::ContainsScreenPoint(Vec2 screenPoint, bool refresh) {
+  auto local = ScreenPointToLocalPoint(screenPoint, refresh);
   return local && rect().Contains(*local);
 }
 

@@ -59,10 +59,11 @@ class RectTransform : public Component {
   /// Corners in screen pixels: bottom-left, top-left, top-right, bottom-right.
   std::array<Vec3, 4> GetWorldCorners();
   /// A screen point (pixels, origin bottom-left) in this rectangle's local space (canvas units
-  /// relative to the pivot); none when the rectangle is seen edge-on.
-  std::optional<Vec2> ScreenPointToLocalPoint(Vec2 screenPoint);
+  /// relative to the pivot); none when the rectangle is seen edge-on. `refresh` false skips
+  /// bringing the layout up to date (the event system has just laid everything out).
+  std::optional<Vec2> ScreenPointToLocalPoint(Vec2 screenPoint, bool refresh = true);
   /// True when the screen point falls inside the rectangle (edges included).
-  bool ContainsScreenPoint(Vec2 screenPoint);
+  bool ContainsScreenPoint(Vec2 screenPoint, bool refresh = true);
 
   /// The nearest ancestor's rectangle, or null under a non-UI parent.
   RectTransform* parentRect() const;

@@ -3,13 +3,17 @@
 #include <cmath>
 
 #include "engine/core/object.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 
 namespace rf {
 namespace {
+// Glyphs are baked for the canvas scale only: an object's own scale (a button popping in)
+// stretches them rather than baking a new atlas for every step of the animation.
 float PixelsPerUnit(const Text& t) {
-  float s = std::abs(t.gameObject()->transform().lossyScale().y);
-  return s > 1e-4f ? s : 1.0f;
+  RectTransform* rt = t.rectTransform();
+  Canvas* canvas = rt ? rt->canvas() : nullptr;
+  return canvas ? canvas->scaleFactor() : 1.0f;
 }
 }  // namespace
 
@@ -37,38 +41,54 @@ int Text::EffectiveSize(float ppu) {
   return lo;
 }
 
-TextLayout Text::Layout(float ppu) {
-  TextLayout out;
+const Text::Cache* Text::Cached(float ppu) {
   Font* f = Font::Get(font);
   RectTransform* rt = rectTransform();
-  if (!f || !rt) return out;
-  int size = EffectiveSize(ppu);
-  FontAtlas& atlas = f->Atlas(int(std::lround(size * ppu)));
+  if (!f || !rt) return nullptr;
+  Vec2 area = rt->size();
+  Cache& c = _cache;
+  if (c.atlas && c.text == text && c.font == font && c.fontSize == fontSize && c.minSize == minSize &&
+      c.maxSize == maxSize && c.alignment == alignment && c.wrap == wrap && c.bestFit == bestFit &&
+      c.lineSpacing == lineSpacing && c.ppu == ppu && c.area == area)
+    return &c;
+  c.text = text;
+  c.font = font;
+  c.fontSize = fontSize;
+  c.minSize = minSize;
+  c.maxSize = maxSize;
+  c.alignment = alignment;
+  c.wrap = wrap;
+  c.bestFit = bestFit;
+  c.lineSpacing = lineSpacing;
+  c.ppu = ppu;
+  c.area = area;
+  c.size = EffectiveSize(ppu);
+  c.atlas = &f->Atlas(int(std::lround(c.size * ppu)));
   // The atlas size is rounded to whole pixels; spread the difference over the layout.
-  float k = float(atlas.pixelSize) / (size * ppu);
-  Vec2 area = rt->size() * ppu * k;
-  out = LayoutText(atlas, text, {area, alignment, wrap, lineSpacing});
+  float k = float(c.atlas->pixelSize) / (c.size * ppu);
+  c.layout = LayoutText(*c.atlas, text, {area * ppu * k, alignment, wrap, lineSpacing});
   float toUnits = 1.0f / (ppu * k);
-  for (auto& g : out.glyphs) {
+  for (auto& g : c.layout.glyphs) {
     g.min *= toUnits;
     g.max *= toUnits;
   }
-  out.width *= toUnits;
-  out.height *= toUnits;
-  return out;
+  c.layout.width *= toUnits;
+  c.layout.height *= toUnits;
+  return &c;
+}
+
+TextLayout Text::Layout(float ppu) {
+  const Cache* c = Cached(ppu);
+  return c ? c->layout : TextLayout{};
 }
 
 void Text::BuildMesh(UiMesh& out) {
   if (text.empty()) return;
-  Font* f = Font::Get(font);
-  RectTransform* rt = rectTransform();
-  if (!f || !rt) return;
-  float ppu = PixelsPerUnit(*this);
-  TextLayout l = Layout(ppu);
-  int size = EffectiveSize(ppu);
-  out.texture = &f->Atlas(int(std::lround(size * ppu))).texture;
-  Vec2 origin = rt->rect().min();
-  for (auto& g : l.glyphs) out.AddQuad(origin + g.min, origin + g.max, g.uvMin, g.uvMax, color);
+  const Cache* c = Cached(PixelsPerUnit(*this));
+  if (!c) return;
+  out.texture = &c->atlas->texture;
+  Vec2 origin = rectTransform()->rect().min();
+  for (auto& g : c->layout.glyphs) out.AddQuad(origin + g.min, origin + g.max, g.uvMin, g.uvMax, color);
 }
 
 }  // namespace rf

@@ -34,6 +34,21 @@ class Text : public Graphic {
   /// The layout in canvas units from the rectangle's lower-left corner.
   TextLayout Layout(float pixelsPerUnit);
   void BuildMesh(UiMesh& out) override;
+
+ private:
+  // The last layout, reused while nothing it depends on changes (texts rarely change per frame).
+  struct Cache {
+    std::string text, font;
+    int fontSize = 0, minSize = 0, maxSize = 0, size = 0;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    bool wrap = false, bestFit = false;
+    float lineSpacing = 0, ppu = 0;
+    Vec2 area{-1};
+    TextLayout layout;
+    FontAtlas* atlas = nullptr;
+  };
+  Cache _cache;
+  const Cache* Cached(float pixelsPerUnit);
 };
 
 }  // namespace rf

@@ -47,4 +47,11 @@ struct UiSample {
 /// Builds the sample canvas in the world.
 UiSample BuildUiSample(World& world);
 
+/// Builds the sample canvas when created (the sample scene file holds just this).
+class UiSampleBuilder : public Component {
+ public:
+  static constexpr const char* kTypeName = "UiSampleBuilder";
+  void Awake() override { BuildUiSample(world()); }
+};
+
 }  // namespace rf

@@ -44,8 +44,9 @@ namespace ui {
 int Layer();
 }  // namespace ui
 
-/// Sets up the UI for the app: pointer events every frame and, with a window, the UI pass drawn
-/// over the world. Call it after the renderer has set `app.render` (it draws on top of it).
+/// Sets up the UI for the app: its scene-file types, pointer events every frame and, with a
+/// window, the UI pass as the renderer's last overlay. Call it after InstallRenderer (without a
+/// renderer it draws over whatever `app.render` draws).
 void InstallUi(App& app);
 
 }  // namespace rf

@@ -133,6 +133,7 @@ void RegisterUiTypes() {
       .Field("onValueChanged", &Slider::onValueChanged)
       .Validate([](Slider& s, Validation&) { s.SetValueWithoutNotify(s.value); });
   RegisterComponent<UiSampleStatus>().Field("status", &UiSampleStatus::status);
+  RegisterComponent<UiSampleBuilder>();
 }
 
 }  // namespace rf

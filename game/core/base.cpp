@@ -5,6 +5,9 @@
 
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 
 namespace rimfire {
 using rf::Tween;
@@ -14,24 +17,15 @@ namespace {
 constexpr const char* kNoAnchoredZ = "RectTransfrom does not have anchoredPosition.z";
 }
 
-BaseUiAccess& BaseUiAccess::Get() {
-  static BaseUiAccess access;
-  return access;
-}
+bool Base::IsRect() const { return gameObject()->GetComponent<rf::RectTransform>() != nullptr; }
 
-bool Base::IsRect() const {
-  auto& ui = BaseUiAccess::Get();
-  return ui.getAnchored && ui.getAnchored(*gameObject()).has_value();
-}
+Vec2 Base::Anchored() const { return gameObject()->GetComponent<rf::RectTransform>()->GetAnchoredPosition(); }
+void Base::SetAnchored(Vec2 p) { gameObject()->GetComponent<rf::RectTransform>()->SetAnchoredPosition(p); }
 
-Vec2 Base::Anchored() const { return *BaseUiAccess::Get().getAnchored(*gameObject()); }
-void Base::SetAnchored(Vec2 p) { BaseUiAccess::Get().setAnchored(*gameObject(), p); }
-
-Color Base::UiColor() const {
-  auto& ui = BaseUiAccess::Get();
-  std::optional<Color> c = ui.getColor ? ui.getColor(*gameObject()) : std::nullopt;
-  if (!c) throw std::logic_error("not implemented");
-  return *c;
+rf::Graphic& Base::UiGraphic() const {
+  if (auto* i = gameObject()->GetComponent<rf::Image>()) return *i;
+  if (auto* t = gameObject()->GetComponent<rf::Text>()) return *t;
+  throw std::logic_error("not implemented");
 }
 
 // ---------------------------------------------------------------- hierarchy and transform
@@ -280,25 +274,18 @@ Tween Base::ScaleZ(float z, float d) {
   return Tween::To([this] { return GetScaleZ(); }, [this](float v) { SetScaleZ(v); }, z, d);
 }
 Tween Base::Fade(float alpha, float d) {
-  UiColor();  // no UI image or text: a usage error, nothing is created
+  UiGraphic();  // no UI image or text: a usage error, nothing is created
   return Tween::To([this] { return GetFade(); }, [this](float a) { SetFade(a); }, alpha, d);
 }
 Tween Base::ColorTo(Color target, float d) {
-  UiColor();
+  UiGraphic();
   return Tween::To([this] { return GetColor(); }, [this](Color c) { SetColor(c); }, target, d);
 }
 
-float Base::GetFade() const { return UiColor().a; }
-void Base::SetFade(float alpha) {
-  Color c = UiColor();
-  c.a = alpha;
-  BaseUiAccess::Get().setColor(*gameObject(), c);
-}
-Color Base::GetColor() const { return UiColor(); }
-void Base::SetColor(Color c) {
-  UiColor();
-  BaseUiAccess::Get().setColor(*gameObject(), c);
-}
+float Base::GetFade() const { return UiGraphic().color.a; }
+void Base::SetFade(float alpha) { UiGraphic().color.a = alpha; }
+Color Base::GetColor() const { return UiGraphic().color; }
+void Base::SetColor(Color c) { UiGraphic().color = c; }
 
 // ---------------------------------------------------------------- activation and delayed actions
 

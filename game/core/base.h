@@ -12,23 +12,16 @@
 #include "engine/core/math.h"
 #include "engine/tween/tween_system.h"
 
+namespace rf {
+class Graphic;
+}
+
 namespace rimfire {
 
 using rf::Color;
 using rf::Quat;
 using rf::Vec2;
 using rf::Vec3;
-
-/// How Base reaches UI rectangles, images and texts (installed by the UI layer at start-up).
-struct BaseUiAccess {
-  /// The object's anchored position, if it is a UI rectangle.
-  std::function<std::optional<Vec2>(const rf::GameObject&)> getAnchored;
-  std::function<void(rf::GameObject&, Vec2)> setAnchored;
-  /// Colour of the object's UI image, or of its UI text when it has no image.
-  std::function<std::optional<Color>(const rf::GameObject&)> getColor;
-  std::function<void(rf::GameObject&, Color)> setColor;
-  static BaseUiAccess& Get();
-};
 
 class Base : public rf::Component {
  public:
@@ -160,7 +153,8 @@ class Base : public rf::Component {
  private:
   Vec2 Anchored() const;
   void SetAnchored(Vec2 p);
-  Color UiColor() const;
+  /// The object's UI image, or its UI text when it has no image; a usage error otherwise.
+  rf::Graphic& UiGraphic() const;
   std::vector<rf::TweenSequence> _sequences;
 };
 

@@ -107,3 +107,33 @@ TEST_F(BaseTest, UiOperationsOnAPlainObjectAreUsageErrors) {
 
 }  // namespace
 }  // namespace rimfire
+
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+
+namespace rimfire {
+namespace {
+
+TEST(BaseOnUi, PositionsAreAnchoredPositionsAndFadeReachesTheImage) {
+  rf::World world;
+  TweenManager::Setup(world);
+  auto* o = world.CreateObject("label");
+  o->SetLayer(rf::layers::kUI);
+  auto* rect = o->AddComponent<rf::RectTransform>();
+  auto* image = o->AddComponent<rf::Image>();
+  auto* b = o->AddComponent<Mover>();
+  rect->SetAnchoredPosition({30, 40});
+  EXPECT_EQ(b->GetPosition(), Vec3(30, 40, 0));
+  b->SetPositionX(275);
+  EXPECT_EQ(rect->GetAnchoredPosition(), Vec2(275, 40));
+  EXPECT_THROW(b->GetPositionZ(), std::logic_error);
+  b->SetFade(0.25f);
+  EXPECT_FLOAT_EQ(image->color.a, 0.25f);
+  b->Sequence({b->Fade(1, 0.2f)});
+  world.time().timeScale = 0;
+  for (int i = 0; i < 5; ++i) world.Step(0.1f);
+  EXPECT_FLOAT_EQ(b->GetFade(), 1);
+}
+
+}  // namespace
+}  // namespace rimfire

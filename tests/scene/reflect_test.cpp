@@ -21,6 +21,10 @@ struct Recoil {
   std::vector<int> pattern;
 };
 
+struct Link {
+  rf::Handle<rf::GameObject> to;
+};
+
 class Turret : public rf::Component {
  public:
   static constexpr const char* kTypeName = "Turret";
@@ -43,6 +47,7 @@ class Turret : public rf::Component {
   rf::Handle<rf::GameObject> target;
   rf::Handle<Turret> partner;
   std::vector<rf::Handle<rf::GameObject>> waypoints;
+  std::vector<Link> links;
 
   static void Register() {
     rf::RegisterComponent<Turret>()
@@ -65,6 +70,7 @@ class Turret : public rf::Component {
         .Field("target", &Turret::target)
         .Field("partner", &Turret::partner)
         .Field("waypoints", &Turret::waypoints)
+        .Field("links", &Turret::links)
         .Field("_cooldown", &Turret::_cooldown)
         .Validate(&Turret::OnValidate)
         .TraceState();
@@ -89,6 +95,7 @@ void RegisterTypes() {
       .Field("spread", &Recoil::spread)
       .Field("pattern", &Recoil::pattern);
   Turret::Register();
+  rf::RegisterRecord<Link>("Link").Field("to", &Link::to);  // after its user: order is free
   rf::layers::SetName(9, "Enemy");
 }
 
@@ -161,6 +168,8 @@ TEST_F(ReflectTest, BadValuesAreRefusedWithTheirPathAndChangeNothing) {
       {{{"ammo", 2.5}}, "/ammo: expected an integer"},
       {{{"priority", 300}}, "/priority: 300 is out of range -128..127"},
       {{{"range", "far"}}, "/range: expected a number"},
+      {{{"range", 1e39}}, "/range: out of range for a float"},
+      {{{"ammo", 1e30}}, "/ammo: expected an integer"},
       {{{"armed", 1}}, "/armed: expected true or false"},
       {{{"label", 3}}, "/label: expected a string"},
       {{{"mode", "Spray"}}, "/mode: unknown FireMode value 'Spray' (one of: Single, Burst, Auto)"},
@@ -206,6 +215,7 @@ TEST_F(ReflectTest, InstantiateRemapsRegisteredHandlesIntoTheCopy) {
   a->target = child;
   a->partner = b;
   a->waypoints = {child, outside};
+  a->links = {Link{child}};
   a->stages.resize(1);
 
   rf::GameObject* copy = world.Instantiate(*root);
@@ -216,6 +226,8 @@ TEST_F(ReflectTest, InstantiateRemapsRegisteredHandlesIntoTheCopy) {
   ASSERT_EQ(ca->waypoints.size(), 2u);
   EXPECT_EQ(ca->waypoints[0].Get(), copyChild);
   EXPECT_EQ(ca->waypoints[1].Get(), outside) << "references leaving the tree stay as they were";
+  ASSERT_EQ(ca->links.size(), 1u);
+  EXPECT_EQ(ca->links[0].to.Get(), copyChild) << "handles inside records in arrays too";
   EXPECT_EQ(a->target.Get(), child) << "the original is untouched";
 }
 

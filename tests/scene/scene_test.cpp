@@ -139,9 +139,11 @@ TEST_F(SceneTest, TemplateInstancesTakeOverridesAndNestedTemplatesKeepTheirOwnId
      ],
      "components": [{"type": "Probe", "label": "added", "aim": 5}],
      "children": [{"name": "Flag"}]},
-    {"template": "tests/scene/data/templates/tower.json"}
+    {"name": "Spotter", "components": [{"type": "Probe", "aim": {"id": 5, "path": "Barrel"},
+                                        "target": {"id": "tower", "path": "Top/Barrel"}}]},
+    {"id": "tower", "template": "tests/scene/data/templates/tower.json"}
   ]})");
-  ASSERT_EQ(roots.size(), 2u);
+  ASSERT_EQ(roots.size(), 3u);
   GameObject* left = roots[0];
   EXPECT_EQ(left->name, "Left");
   EXPECT_EQ(left->tag, "Enemy") << "not overridden: the template's value";
@@ -157,7 +159,12 @@ TEST_F(SceneTest, TemplateInstancesTakeOverridesAndNestedTemplatesKeepTheirOwnId
   EXPECT_FALSE(left->Find("Light")->activeSelf());
   ASSERT_NE(left->Find("Flag"), nullptr);
 
-  GameObject* tower = roots[1];
+  // Objects inside an instance are named by the instance's id and a path of child names.
+  auto* spotter = roots[1]->GetComponent<Probe>();
+  EXPECT_EQ(spotter->aim.Get(), left->Find("Barrel"));
+  EXPECT_EQ(spotter->target.Get(), roots[2]->Find("Top/Barrel")->GetComponent<Probe>());
+
+  GameObject* tower = roots[2];
   GameObject* top = tower->Find("Top");
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(tower->GetComponent<Probe>()->target.Get(), top->GetComponent<Probe>());
@@ -201,6 +208,8 @@ TEST_F(SceneTest, BadFilesFailAsAWholeNamingTheFileAndPath) {
       {R"({"objects": [{}, {"components": [{"type": "Rocket"}]}]})", "test.json: /objects/1/components/0/type: unknown component type 'Rocket'"},
       {R"({"objects": [{"components": [{"type": "Probe", "aim": 12}]}]})", "test.json: /objects/0/components/0/aim: no object with id 12 in this file"},
       {R"({"objects": [{"id": 1}, {"components": [{"type": "Probe", "target": 1}]}]})", "test.json: /objects/1/components/0/target: object 1 has no Probe"},
+      {R"({"objects": [{"id": 1}, {"components": [{"type": "Probe", "aim": {"id": 1, "path": "Mast"}}]}]})", "test.json: /objects/1/components/0/aim: object 1 has no descendant 'Mast'"},
+      {R"({"objects": [{"id": 1}, {"components": [{"type": "Probe", "aim": {"id": 1, "name": "Mast"}}]}]})", "test.json: /objects/1/components/0/aim: expected {\"id\": ..., \"path\": \"child/names\"}"},
       {R"({"objects": [{"id": 1}, {"id": 1}]})", "test.json: /objects/1/id: duplicate id 1 (first at /objects/0)"},
       {R"({"objects": [{"components": [{"type": "Probe", "speed": -1}]}]})", "test.json: /objects/0/components/0/speed: must not be negative"},
       {R"({"objects": [{"components": [{"type": "Probe", "mount": {"height": true}}]}]})", "test.json: /objects/0/components/0/mount/height: expected a number"},
@@ -213,7 +222,8 @@ TEST_F(SceneTest, BadFilesFailAsAWholeNamingTheFileAndPath) {
       {R"({"objects": [{"template": "tests/scene/data/templates/cycle_a.json"}]})", "test.json: /objects/0/template: cannot load template 'tests/scene/data/templates/cycle_a.json': tests/scene/data/templates/cycle_a.json: /children/0/template: cannot load template 'tests/scene/data/templates/cycle_b.json': tests/scene/data/templates/cycle_b.json: /children/0/template: cannot load template 'tests/scene/data/templates/cycle_a.json': template cycle: tests/scene/data/templates/cycle_a.json -> tests/scene/data/templates/cycle_b.json -> tests/scene/data/templates/cycle_a.json"},
       {R"({"objects": [{"template": "tests/scene/data/templates/turret.json", "overrides": [{"object": "Mast", "type": "Probe"}]}]})", "test.json: /objects/0/overrides/0/object: no object 'Mast' in template 'tests/scene/data/templates/turret.json'"},
       {R"({"objects": [{"template": "tests/scene/data/templates/turret.json", "overrides": [{"type": "Probe", "index": 1}]}]})", "test.json: /objects/0/overrides/0/type: template object the root has no Probe component number 1"},
-      {R"({"objects": [{"components": [{"type": "Probe", "recoil": "tests/scene/data/none.json"}]}]})", "test.json: /objects/0/components/0/recoil: cannot load asset 'tests/scene/data/none.json': tests/scene/data/none.json: cannot open the file"},
+      {R"({"objects": [{"components": [{"type": "Probe", "recoil": "tests/scene/data/none.json"}]}]})", "test.json: /objects/0/components/0/recoil: cannot load Recoil 'tests/scene/data/none.json': tests/scene/data/none.json: cannot open the file"},
+      {R"({"objects": [{"components": [{"type": "Probe", "recoil": "tests/scene/data/bad_recoil.json"}]}]})", "test.json: /objects/0/components/0/recoil: cannot load Recoil 'tests/scene/data/bad_recoil.json': tests/scene/data/bad_recoil.json: /kick: expected a number"},
   };
   for (const Case& c : cases) {
     rf::SceneDesc desc = rf::ReadSceneText(c.text, "test.json");

@@ -2,14 +2,24 @@
 // toggles, sliders and their configured callbacks.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/app/app.h"
+#include "engine/app/options.h"
 #include "engine/core/entry_points.h"
 #include "engine/core/log.h"
+#include "engine/scene/reflect.h"
+#include "engine/scene/scene_desc.h"
 #include "engine/ui/image.h"
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_sample.h"
+#include "engine/ui/ui_types.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace rf::test {
@@ -262,37 +272,128 @@ TEST_F(UiEvents, CopiedControlsCallIntoTheirOwnCopy) {
   EXPECT_EQ(copy->GetComponent<Receiver>()->got, (std::vector<std::string>{"clicked"}));
 }
 
-class SampleCanvas : public UiFixture, public ::testing::WithParamInterface<bool> {};
-
-// The sample canvas works with the mouse and, as `--touch` runs it, with the mouse acting as a
-// finger.
-TEST_P(SampleCanvas, ClicksDragsAndToggles) {
-  SetScreen(1280, 720);
-  Input().mouseAsTouch = GetParam();
-  UiSample s = BuildUiSample(world);
+// Controls wired in a scene file reach the entry points the file names.
+TEST_F(UiEvents, SceneFileControlsCallTheirConfiguredEntryPoints) {
+  RegisterUiTypes();
+  RegisterComponent<Receiver>();
+  EntryPoints::Register<Receiver>("OnClicked", &Receiver::OnClicked);
+  EntryPoints::Register<Receiver>("OnValue", &Receiver::OnValue);
+  EntryPoints::Register<Receiver>("OnFlag", &Receiver::OnFlag);
+  world.Clear();
+  SceneDesc desc = ReadSceneText(R"({"objects": [
+    {"id": 1, "name": "Menu", "layer": "UI",
+     "components": [{"type": "RectTransform"}, {"type": "Canvas", "matchWidthOrHeight": 0.5, "sortOrder": 2}],
+     "children": [
+      {"name": "Play", "layer": "UI", "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+         "sizeDelta": [400, 120], "anchoredPosition": [0, -100]},
+        {"type": "Image", "color": "#3366cc"},
+        {"type": "Button", "onClick": {"calls": [{"target": 9, "component": "Receiver", "method": "OnClicked"}]}}]},
+      {"name": "Sensitivity", "layer": "UI", "components": [
+        {"type": "RectTransform", "sizeDelta": [800, 60]},
+        {"type": "Image", "color": [1, 1, 1, 0]},
+        {"type": "Slider", "minValue": 10, "maxValue": 50, "value": 30, "wholeNumbers": true, "fillRect": 4,
+         "onValueChanged": {"calls": [{"target": 9, "method": "OnValue"}]}}],
+       "children": [{"id": 4, "name": "Fill", "layer": "UI", "components": [
+         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 1], "sizeDelta": [0, 0]},
+         {"type": "Image", "raycastTarget": false}]}]},
+      {"name": "Auto Shot", "layer": "UI", "components": [
+        {"type": "RectTransform", "sizeDelta": [80, 80], "anchoredPosition": [0, -200]},
+        {"type": "Image"},
+        {"type": "Toggle", "graphic": 6, "onValueChanged": {"calls": [
+          {"target": 9, "method": "OnFlag"},
+          {"target": 9, "method": "OnValue", "argument": "Int", "intArgument": 7}]}}],
+       "children": [{"id": 6, "name": "Check", "layer": "UI", "components": [
+         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-20, -20]},
+         {"type": "Image", "raycastTarget": false}]}]}]},
+    {"id": 9, "name": "Settings", "components": [{"type": "Receiver"}]}]})",
+                                 "menu.json");
+  ASSERT_TRUE(desc.ok()) << desc.errors[0];
+  BuildScene(world, desc);
   world.Step(1 / 60.0f);
-  auto click = [&](Vec2 at) {
-    MouseTo(at);
+  Receiver* r = world.FindByName("Settings")->GetComponent<Receiver>();
+  auto* slider = world.FindByName("Menu")->Find("Sensitivity")->GetComponent<Slider>();
+  EXPECT_FLOAT_EQ(slider->fillRect->anchorMax.x, 0.5f);  // the fill shows the value from the file
+
+  auto click = [&](const char* path, Vec2 f) {
+    auto k = world.FindByName("Menu")->Find(path)->GetComponent<RectTransform>()->GetWorldCorners();
+    MouseTo(glm::mix(Vec2(k[0]), Vec2(k[2]), f));
     MouseButton(true);
     MouseButton(false);
   };
-  click(Center(s.button));
-  click(Center(s.button));
-  click(Center(s.toggle->targetGraphic.Get()));
-  // Drag the volume handle to the right end of its track.
-  auto track = s.slider->handleRect->parentRect()->GetWorldCorners();
-  MouseTo(Center(s.slider->handleRect.Get()));
-  MouseButton(true);
-  MouseTo({track[2].x - 60, Center(s.slider).y});
-  MouseTo({track[2].x + 30, Center(s.slider).y + 20});
-  MouseButton(false);
-  EXPECT_EQ(s.status->clicks, 2);
-  EXPECT_TRUE(s.status->toggleOn);
-  EXPECT_FLOAT_EQ(s.status->sliderValue, 10);
-  EXPECT_EQ(s.status->status->text, "Clicks 2   Volume 10   Auto fire on");
-  // Every object of the sample is on the UI layer.
-  for (GameObject* o : {s.canvas, s.button->gameObject(), s.slider->handleRect->gameObject()})
-    EXPECT_EQ(o->layer(), ui::Layer()) << o->name;
+  click("Play", {0.5f, 0.5f});
+  click("Sensitivity", {0.75f, 0.5f});
+  click("Auto Shot", {0.5f, 0.5f});
+  EXPECT_EQ(r->got, (std::vector<std::string>{"clicked", "value 40", "on", "value 7"}));
+}
+
+class SampleCanvas : public ::testing::TestWithParam<bool> {};
+
+// The sample canvas run by the app with a scripted mouse: clicks, a drag and a toggle land with
+// the mouse and, with `--touch`, with the mouse acting as a finger.
+TEST_P(SampleCanvas, ClicksDragsAndTogglesInTheApp) {
+  // Where the controls are on the app's 1280 x 720 screen, as fractions of it.
+  Vec2 button, toggle, handle, trackEnd;
+  {
+    Input() = InputState{};
+    Input().screenSize = {1280, 720};
+    World layout;
+    UiSample s = BuildUiSample(layout);
+    layout.Step(1 / 60.0f);
+    auto at = [](Component* c) {
+      auto k = c->GetComponent<RectTransform>()->GetWorldCorners();
+      return (Vec2(k[0]) + Vec2(k[2])) * 0.5f / Vec2(1280, 720);
+    };
+    button = at(s.button);
+    toggle = at(s.toggle->targetGraphic.Get());
+    handle = at(s.slider->handleRect.Get());
+    auto k = s.slider->handleRect->parentRect()->GetWorldCorners();
+    trackEnd = Vec2(k[2].x + 30, (k[0].y + k[2].y) * 0.5f) / Vec2(1280, 720);
+  }
+  nlohmann::json events = nlohmann::json::array();
+  long frame = 2;
+  auto add = [&](nlohmann::json e) {
+    e["frame"] = frame++;
+    events.push_back(e);
+  };
+  auto clickAt = [&](Vec2 p) {
+    add({{"mouse_at", {p.x, p.y}}});
+    add({{"mouse_button", "left"}, {"down", true}});
+    add({{"mouse_button", "left"}, {"down", false}});
+  };
+  clickAt(button);
+  clickAt(button);
+  clickAt(toggle);
+  add({{"mouse_at", {handle.x, handle.y}}});
+  add({{"mouse_button", "left"}, {"down", true}});
+  add({{"mouse_at", {(handle.x + trackEnd.x) * 0.5f, handle.y}}});
+  add({{"mouse_at", {trackEnd.x, trackEnd.y}}});
+  add({{"mouse_button", "left"}, {"down", false}});
+  namespace fs = std::filesystem;
+  fs::path script = fs::temp_directory_path() / ("rimfire_ui_" + std::to_string(::getpid()) + ".json");
+  std::ofstream(script) << nlohmann::json{{"events", events}}.dump();
+
+  std::vector<std::string> args{"--headless", "--frames", std::to_string(frame + 2), "--input", script.string()};
+  if (GetParam()) args.push_back("--touch");
+  auto parsed = ParseArgs(args);
+  ASSERT_TRUE(parsed.options);
+  UiSampleStatus* status = nullptr;
+  {
+    App app(*parsed.options);
+    InstallUi(app);
+    app.startScene = [&status](App& a) {
+      status = BuildUiSample(a.world()).status;
+      return true;
+    };
+    EXPECT_EQ(app.Run(), 0);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->clicks, 2);
+    EXPECT_TRUE(status->toggleOn);
+    EXPECT_FLOAT_EQ(status->sliderValue, 10);
+    EXPECT_EQ(status->status->text, "Clicks 2   Volume 10   Auto fire on");
+  }
+  fs::remove(script);
+  Input() = InputState{};
 }
 
 INSTANTIATE_TEST_SUITE_P(MouseAndTouch, SampleCanvas, ::testing::Bool(),

@@ -1,0 +1,336 @@
+// The humanoid's procedural poses. Angles are Euler degrees per bone relative to the rest
+// pose: about X a positive angle swings a hanging limb backward and leans the torso forward,
+// so a leg steps forward with a negative thigh angle and a knee bends with a positive shin
+// angle; about Z a positive angle lifts a hanging arm toward +X (out for the right arm).
+// Timing and events live in the clip files; these only shape the body over a cycle.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/humanoid.h"
+#include "engine/anim/pose.h"
+
+namespace rf::humanoid {
+namespace {
+constexpr float kTau = 6.2831853f;
+
+void Set(Pose& p, int bone, float x, float y = 0, float z = 0) { p[bone].rotation = math::FromEuler({x, y, z}); }
+void Offset(Pose& p, int bone, Vec3 o) { p[bone].offset = o; }
+float Smooth(float a, float b, float x) {
+  float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+float Bell(float a, float b, float x) { return std::sin(std::clamp((x - a) / (b - a), 0.0f, 1.0f) * 3.14159265f); }
+
+struct Gait {
+  float thigh, knee, kneeBase, arm, forearm, lean, bob, drop, twist;
+};
+
+// A walking cycle; the left heel strikes at 0.25 and the right at 0.75.
+void Cycle(float p, Pose& out, const Gait& g) {
+  const float l = kTau * p, r = l + 3.14159265f;
+  Set(out, LeftThigh, -g.thigh * std::sin(l));
+  Set(out, RightThigh, -g.thigh * std::sin(r));
+  Set(out, LeftShin, g.kneeBase + g.knee * std::max(0.0f, std::cos(l)));
+  Set(out, RightShin, g.kneeBase + g.knee * std::max(0.0f, std::cos(r)));
+  Set(out, LeftFoot, 0.3f * g.thigh * std::sin(l) - 0.3f * g.kneeBase);
+  Set(out, RightFoot, 0.3f * g.thigh * std::sin(r) - 0.3f * g.kneeBase);
+  Set(out, LeftUpperArm, g.arm * std::sin(l), 0, -6);
+  Set(out, RightUpperArm, g.arm * std::sin(r), 0, 6);
+  Set(out, LeftForearm, -g.forearm);
+  Set(out, RightForearm, -g.forearm);
+  Set(out, Hips, 0, g.twist * std::sin(l));
+  Set(out, Spine, g.lean * 0.5f, -g.twist * std::sin(l));
+  Set(out, Chest, g.lean * 0.5f, -g.twist * 0.5f * std::sin(l));
+  Offset(out, Hips, {0, -g.drop + g.bob * std::cos(2 * l), 0});
+}
+
+void Idle(float p, Pose& out) {
+  const float b = std::sin(kTau * p);
+  Set(out, Chest, 1.5f * b);
+  Set(out, Head, -1.0f * b);
+  Set(out, LeftUpperArm, 2, 0, -6 - 1.5f * b);
+  Set(out, RightUpperArm, 2, 0, 6 + 1.5f * b);
+  Set(out, LeftForearm, -12);
+  Set(out, RightForearm, -12);
+  Set(out, LeftThigh, -3, -6);
+  Set(out, RightThigh, 2, 8);
+  Set(out, LeftShin, 6);
+  Set(out, RightShin, 3);
+  Offset(out, Hips, {0, -0.01f + 0.004f * b, 0});
+}
+
+void Walk(float p, Pose& out) { Cycle(p, out, {26, 35, 6, 18, 15, 3, 0.018f, 0.02f, 5}); }
+void WalkBack(float p, Pose& out) { Cycle(1 - p, out, {20, 30, 8, 12, 15, 0, 0.015f, 0.02f, 4}); }
+void Run(float p, Pose& out) { Cycle(p, out, {42, 75, 15, 38, 85, 12, 0.035f, 0.05f, 8}); }
+
+void Strafe(float p, Pose& out, float side) {
+  const float l = kTau * p;
+  const float s = std::sin(l), c = std::cos(l);
+  // Legs open and close sideways; the leading leg lifts a little.
+  Set(out, LeftThigh, -8 * std::max(0.0f, c), 0, side * (-10 - 10 * s));
+  Set(out, RightThigh, -8 * std::max(0.0f, -c), 0, side * (-10 + 10 * s));
+  Set(out, LeftShin, 8 + 22 * std::max(0.0f, c));
+  Set(out, RightShin, 8 + 22 * std::max(0.0f, -c));
+  Set(out, LeftFoot, -4, 0, side * (10 + 10 * s));
+  Set(out, RightFoot, -4, 0, side * (10 - 10 * s));
+  Set(out, LeftUpperArm, 5, 0, -8 - 4 * s);
+  Set(out, RightUpperArm, 5, 0, 8 - 4 * s);
+  Set(out, LeftForearm, -15);
+  Set(out, RightForearm, -15);
+  Set(out, Spine, 3, 0, side * 3);
+  Offset(out, Hips, {side * 0.03f * s, -0.03f + 0.012f * std::cos(2 * l), 0});
+}
+void StrafeLeft(float p, Pose& out) { Strafe(p, out, -1); }
+void StrafeRight(float p, Pose& out) { Strafe(p, out, 1); }
+
+void CrouchIdle(float p, Pose& out) {
+  const float b = std::sin(kTau * p);
+  Set(out, LeftThigh, -75, -8);
+  Set(out, RightThigh, -60, 8);
+  Set(out, LeftShin, 115);
+  Set(out, RightShin, 105);
+  Set(out, LeftFoot, -40);
+  Set(out, RightFoot, -45);
+  Set(out, Spine, 18 + b);
+  Set(out, Chest, 10);
+  Set(out, Head, -20);
+  Set(out, LeftUpperArm, -25, 0, -8);
+  Set(out, RightUpperArm, -25, 0, 8);
+  Set(out, LeftForearm, -40);
+  Set(out, RightForearm, -40);
+  Offset(out, Hips, {0, -0.42f, -0.05f});
+}
+
+void CrouchWalk(float p, Pose& out) {
+  const float l = kTau * p, r = l + 3.14159265f;
+  CrouchIdle(0, out);
+  Set(out, LeftThigh, -68 - 18 * std::sin(l));
+  Set(out, RightThigh, -68 - 18 * std::sin(r));
+  Set(out, LeftShin, 110 + 15 * std::max(0.0f, std::cos(l)));
+  Set(out, RightShin, 110 + 15 * std::max(0.0f, std::cos(r)));
+  Offset(out, Hips, {0, -0.42f + 0.015f * std::cos(2 * l), -0.05f});
+}
+
+void Jump(float p, Pose& out) {
+  // Spring, tuck in the air, reach for the ground.
+  const float tuck = Bell(0.1f, 0.9f, p);
+  Set(out, LeftThigh, -25 - 30 * tuck);
+  Set(out, RightThigh, -5 - 25 * tuck);
+  Set(out, LeftShin, 35 + 45 * tuck);
+  Set(out, RightShin, 20 + 40 * tuck);
+  Set(out, LeftFoot, 15);
+  Set(out, RightFoot, 20);
+  Set(out, LeftUpperArm, -35 - 10 * tuck, 0, -35);
+  Set(out, RightUpperArm, -35 - 10 * tuck, 0, 35);
+  Set(out, LeftForearm, -35);
+  Set(out, RightForearm, -35);
+  Set(out, Spine, 8 * tuck);
+}
+
+void Land(float p, Pose& out) {
+  const float k = 1 - Smooth(0.0f, 1.0f, p);
+  Set(out, LeftThigh, -45 * k);
+  Set(out, RightThigh, -40 * k);
+  Set(out, LeftShin, 80 * k);
+  Set(out, RightShin, 75 * k);
+  Set(out, LeftFoot, -35 * k);
+  Set(out, RightFoot, -35 * k);
+  Set(out, Spine, 15 * k);
+  Set(out, LeftUpperArm, -20 * k, 0, -6 - 20 * k);
+  Set(out, RightUpperArm, -20 * k, 0, 6 + 20 * k);
+  Offset(out, Hips, {0, -0.2f * k, 0});
+}
+
+// The rifle carried across the body at the hip; the left hand's grip is finished by IK.
+void ArmedIdle(float p, Pose& out) {
+  const float b = std::sin(kTau * p);
+  Set(out, Chest, 1.5f * b, 12);
+  Set(out, RightUpperArm, -25, 0, 18);
+  Set(out, RightForearm, -75, 20);
+  Set(out, RightHand, 0, 0, -10);
+  Set(out, LeftUpperArm, -40, 10, -8);
+  Set(out, LeftForearm, -85, -30);
+  Set(out, Head, 0, -12);
+}
+
+// The rifle raised to the shoulder, looking down the sights.
+void Aim(float p, Pose& out) {
+  const float b = std::sin(kTau * p);
+  Set(out, Spine, 0, 10);
+  Set(out, Chest, 0.8f * b, 20);
+  Set(out, RightUpperArm, -70, 0, 35);
+  Set(out, RightForearm, -65, 45);
+  Set(out, LeftUpperArm, -80, 25, -5);
+  Set(out, LeftForearm, -30, -30);
+  Set(out, Head, 5, -30, -8);
+}
+
+void Reload(float p, Pose& out) {
+  ArmedIdle(0, out);
+  // The left hand drops to the belt for a magazine and brings it up to the weapon.
+  const float reach = Bell(0.1f, 0.55f, p), seat = Bell(0.5f, 0.85f, p);
+  Set(out, LeftUpperArm, -40 + 45 * reach - 10 * seat, 10, -8 - 12 * reach);
+  Set(out, LeftForearm, -85 + 60 * reach - 10 * seat, -30);
+  Set(out, RightForearm, -75 - 15 * seat, 20);
+  Set(out, Head, 18 * std::max(reach, seat), -12);
+}
+
+void WeaponChange(float p, Pose& out) {
+  // The right hand reaches over the shoulder (the weapon leaves the hand at the top) and
+  // comes back down.
+  const float k = Bell(0.0f, 1.0f, p);
+  Set(out, RightUpperArm, -25 - 125 * k, 0, 18 + 10 * k);
+  Set(out, RightForearm, -75 - 45 * k, 20 - 10 * k);
+  Set(out, LeftUpperArm, -40 * (1 - k), 10, -8);
+  Set(out, LeftForearm, -85 * (1 - k) - 15 * k, -30);
+  Set(out, Chest, 0, 12 - 20 * k);
+  Set(out, Head, 0, -12 + 20 * k);
+}
+
+void GrenadeTakeOut(float p, Pose& out) {
+  const float k = Smooth(0.0f, 0.6f, p);
+  Set(out, RightUpperArm, -10 - 30 * k, 0, 10 + 10 * k);
+  Set(out, RightForearm, -30 - 80 * k, 25 * k);
+  Set(out, LeftUpperArm, -20 * k, 0, -10);
+  Set(out, LeftForearm, -40 * k);
+  Set(out, Chest, 0, -10 * k);
+}
+
+void GrenadeThrow(float p, Pose& out) {
+  // Wind up behind the head until the release near the middle, then follow through.
+  const float wind = Smooth(0.0f, 0.4f, p), swing = Smooth(0.4f, 0.6f, p), settle = Smooth(0.6f, 1.0f, p);
+  const float upper = -40 - 110 * wind + 150 * swing + 40 * settle;
+  Set(out, RightUpperArm, upper, 0, 20 + 20 * wind - 30 * swing);
+  Set(out, RightForearm, -110 + 20 * wind + 60 * swing - 20 * settle, 0);
+  Set(out, LeftUpperArm, -50 * wind + 30 * swing, 0, -20);
+  Set(out, LeftForearm, -40);
+  Set(out, Chest, 10 * swing - 10 * settle, 25 * wind - 45 * swing + 20 * settle);
+  Set(out, Spine, 15 * swing * (1 - settle));
+}
+
+void Fall(float p, Pose& out, float dir) {
+  // dir -1 falls backward, +1 forward; gravity-like ease in, a small bounce at the end.
+  const float t = std::min(1.0f, p / 0.65f), k = t * t, bounce = Bell(0.65f, 0.85f, p) * 0.08f;
+  Set(out, Hips, dir * 85 * k);
+  Offset(out, Hips, {0, -0.86f * k + bounce * 0.3f, dir * 0.35f * k});
+  Set(out, LeftThigh, -15 * k * (dir < 0 ? 1 : -0.3f), 0, -10 * k);
+  Set(out, RightThigh, -35 * k * (dir < 0 ? 1 : -0.3f), 0, 12 * k);
+  Set(out, LeftShin, 25 * k);
+  Set(out, RightShin, 40 * k);
+  Set(out, LeftUpperArm, -40 * k * dir, 0, -50 * k);
+  Set(out, RightUpperArm, -30 * k * dir, 0, 60 * k);
+  Set(out, LeftForearm, -20 * k);
+  Set(out, RightForearm, -35 * k);
+  Set(out, Head, -dir * 20 * k, 25 * k);
+}
+void Death(float p, Pose& out) { Fall(p, out, -1); }
+
+void SitCar(float p, Pose& out) {
+  const float b = std::sin(kTau * p);
+  Set(out, LeftThigh, -85, -6);
+  Set(out, RightThigh, -85, 6);
+  Set(out, LeftShin, 80);
+  Set(out, RightShin, 75);
+  Set(out, Spine, -8);
+  Set(out, LeftUpperArm, -55 + b, 0, -10);
+  Set(out, RightUpperArm, -55 - b, 0, 10);
+  Set(out, LeftForearm, -35, -20);
+  Set(out, RightForearm, -35, 20);
+  Offset(out, Hips, {0, -0.45f, -0.05f});
+}
+
+void ZombieIdle(float p, Pose& out) {
+  const float b = std::sin(kTau * p);
+  Set(out, Spine, 18 + 2 * b, 0, 4);
+  Set(out, Chest, 8);
+  Set(out, Head, -14, 10 * b, 12);
+  Set(out, LeftUpperArm, -15 + 4 * b, 0, -5);
+  Set(out, RightUpperArm, -8 - 4 * b, 0, 8);
+  Set(out, LeftForearm, -20);
+  Set(out, RightForearm, -10);
+  Set(out, LeftThigh, -8);
+  Set(out, RightThigh, 4);
+  Set(out, LeftShin, 15);
+  Set(out, RightShin, 10);
+  Offset(out, Hips, {0, -0.04f, 0});
+}
+
+void ZombieArms(Pose& out, float p, float reach) {
+  const float l = kTau * p;
+  Set(out, LeftUpperArm, -reach + 8 * std::sin(l), 0, -4);
+  Set(out, RightUpperArm, -reach - 8 * std::sin(l), 0, 4);
+  Set(out, LeftForearm, -12);
+  Set(out, RightForearm, -18);
+  Set(out, Head, -18, 0, 10);
+}
+
+void ZombieWalk(float p, Pose& out) {
+  Cycle(p, out, {18, 30, 10, 0, 0, 22, 0.02f, 0.05f, 6});
+  // A dragged right foot.
+  Set(out, RightShin, 10 + 12 * std::max(0.0f, std::cos(kTau * p + 3.14159265f)));
+  ZombieArms(out, p, 80);
+}
+
+void ZombieRun(float p, Pose& out) {
+  Cycle(p, out, {36, 65, 15, 0, 0, 28, 0.035f, 0.07f, 9});
+  ZombieArms(out, p * 2, 70);
+}
+
+void ZombieAttack(float p, Pose& out) {
+  ZombieIdle(0, out);
+  // Both arms high, the blow lands at half time.
+  const float raise = Smooth(0.0f, 0.4f, p), strike = Smooth(0.4f, 0.55f, p), back = Smooth(0.7f, 1.0f, p);
+  const float arm = -40 - 120 * raise + 110 * strike + 10 * back;
+  Set(out, LeftUpperArm, arm, 0, -10);
+  Set(out, RightUpperArm, arm - 5, 0, 10);
+  Set(out, LeftForearm, -30 + 20 * strike);
+  Set(out, RightForearm, -30 + 20 * strike);
+  Set(out, Spine, 10 - 10 * raise + 35 * strike - 25 * back);
+  Set(out, Chest, 5 * strike);
+}
+
+void ZombieDeath(float p, Pose& out) { Fall(p, out, 1); }
+}  // namespace
+
+void RegisterPoses() {
+  Rig rig;
+  rig.name = "humanoid";
+  static constexpr int parents[kBoneCount] = {-1, 0, 1, 2, 3, 2, 5, 6, 2, 8, 9, 0, 11, 12, 0, 14, 15};
+  for (int i = 0; i < kBoneCount; ++i) {
+    rig.bones.emplace_back(kBoneNames[size_t(i)]);
+    rig.parents.push_back(parents[i]);
+  }
+  PoseFunctions::RegisterRig(std::move(rig));
+  struct Entry {
+    const char* name;
+    PoseFn fn;
+  };
+  static constexpr Entry entries[] = {
+      {"idle", Idle},
+      {"walk", Walk},
+      {"walk_back", WalkBack},
+      {"run", Run},
+      {"strafe_left", StrafeLeft},
+      {"strafe_right", StrafeRight},
+      {"crouch_idle", CrouchIdle},
+      {"crouch_walk", CrouchWalk},
+      {"jump", Jump},
+      {"land", Land},
+      {"armed_idle", ArmedIdle},
+      {"aim", Aim},
+      {"reload", Reload},
+      {"weapon_change", WeaponChange},
+      {"grenade_take_out", GrenadeTakeOut},
+      {"grenade_throw", GrenadeThrow},
+      {"death", Death},
+      {"sit_car", SitCar},
+      {"zombie_idle", ZombieIdle},
+      {"zombie_walk", ZombieWalk},
+      {"zombie_run", ZombieRun},
+      {"zombie_attack", ZombieAttack},
+      {"zombie_death", ZombieDeath},
+  };
+  for (auto& e : entries) PoseFunctions::Register("humanoid", e.name, e.fn);
+}
+
+}  // namespace rf::humanoid

@@ -22,6 +22,7 @@
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
 #include "game/sandbox/fly_camera.h"
+#include "game/sandbox/play_button.h"
 
 namespace rimfire {
 namespace {
@@ -56,6 +57,7 @@ void RegisterTypes() {
   rf::RegisterUiTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
   RegisterFlyCamera();
+  RegisterPlayButton();
   RegisterFlowPanels();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();

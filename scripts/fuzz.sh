@@ -3,6 +3,7 @@
 # default 60) from the seed corpus in tests/scene/corpus. Builds with clang in build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+RIMFIRE_FUZZ=1 scripts/install-deps.sh  # clang and its libFuzzer runtime
 SECONDS_TO_RUN="${1:-${FUZZ_SECONDS:-60}}"
 BUILD=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIMFIRE_FUZZ=ON > /dev/null

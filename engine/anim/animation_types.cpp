@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/animator.h"
+#include "engine/anim/humanoid.h"
 #include "engine/scene/reflect.h"
 
 namespace rf {
@@ -30,6 +31,9 @@ void RegisterAnimationAssets() {
 }
 
 void Animator::Register() {
+  RegisterRecord<AnimatorParameterValue>("AnimatorParameterValue")
+      .Field("name", &AnimatorParameterValue::name)
+      .Field("value", &AnimatorParameterValue::value);
   RegisterEnum<AnimatorUpdateMode>("AnimatorUpdateMode",
                                    {{"Normal", AnimatorUpdateMode::Normal}, {"UnscaledTime", AnimatorUpdateMode::UnscaledTime}});
   RegisterComponent<Animator>()
@@ -37,12 +41,14 @@ void Animator::Register() {
       .Field("applyRootMotion", &Animator::applyRootMotion)
       .Field("speed", &Animator::speed)
       .Field("updateMode", &Animator::updateMode)
+      .Field("parameters", &Animator::parameters)
       .TraceState();
 }
 
 void RegisterAnimationTypes() {
   RegisterAnimationAssets();
   Animator::Register();
+  HumanoidBody::Register();
 }
 
 }  // namespace rf

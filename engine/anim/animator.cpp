@@ -37,6 +37,7 @@ Animator::Animator(const Animator& o)
       applyRootMotion(o.applyRootMotion),
       speed(o.speed),
       updateMode(o.updateMode),
+      parameters(o.parameters),
       _controller(o._controller),
       _values(o._values),
       _restPosition(o._restPosition),
@@ -63,6 +64,15 @@ void Animator::ResetRuntime() {
   _warned.clear();
   if (!_controller) return;
   for (auto& p : _controller->parameters()) _values.push_back(p.defaultValue);
+  for (auto& v : parameters) {
+    int i = _controller->FindParameter(v.name);
+    if (i < 0) {
+      log::Warning("Animator on " + (gameObject() ? gameObject()->name : std::string("?")) + ": parameter '" + v.name +
+                   "' does not exist");
+      continue;
+    }
+    _values[size_t(i)] = _controller->parameters()[size_t(i)].type == ParamType::Int ? std::round(v.value) : v.value;
+  }
   for (auto& l : _controller->layers()) {
     LayerRun run;
     run.current.state = l.defaultState;

@@ -37,6 +37,12 @@ struct AnimatorStateInfo {
   bool IsName(std::string_view n) const { return name == n; }
 };
 
+/// A parameter value set from the scene file over the controller's default.
+struct AnimatorParameterValue {
+  std::string name;
+  float value = 0;  // bools and triggers: non-zero is set
+};
+
 class Animator : public Component {
  public:
   static constexpr const char* kTypeName = "Animator";
@@ -49,6 +55,7 @@ class Animator : public Component {
   bool applyRootMotion = false;
   float speed = 1;  // playback rate of every layer
   AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
+  std::vector<AnimatorParameterValue> parameters;  // applied whenever a controller is taken up
 
   /// Uses another controller; the state machines restart at their default states.
   void SetController(std::shared_ptr<const AnimatorController> c, std::string path = "");

@@ -1,6 +1,10 @@
 #include "engine/anim/humanoid.h"
 
+#include "engine/anim/animator.h"
 #include "engine/core/world.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/scene/reflect.h"
 
 namespace rf::humanoid {
 
@@ -10,8 +14,6 @@ const std::array<const char*, kBoneCount> kBoneNames = {
     "LeftShin",     "LeftFoot",    "RightThigh", "RightShin", "RightFoot"};
 
 namespace {
-VisualHook g_hook = nullptr;
-
 constexpr int kParent[kBoneCount] = {-1,    Hips,         Spine,       Chest,     Neck,     Chest,
                                      LeftUpperArm, LeftForearm, Chest, RightUpperArm, RightForearm, Hips,
                                      LeftThigh,    LeftShin,    Hips,  RightThigh,    RightShin};
@@ -98,8 +100,6 @@ std::vector<VisualPart> VisualParts(const Desc& desc) {
   return parts;
 }
 
-void SetVisualHook(VisualHook hook) { g_hook = hook; }
-
 Built Build(GameObject& root, const Desc& desc, bool withShapes) {
   World& w = root.world();
   Built out;
@@ -121,8 +121,17 @@ Built Build(GameObject& root, const Desc& desc, bool withShapes) {
     GameObject* shape = w.CreateObject("Shape" + std::to_string(n++), out.bones[size_t(part.bone)]);
     shape->SetLayer(root.layer());
     shape->transform().SetLocalPosition(part.offset);
-    shape->transform().SetLocalScale(part.size);
-    if (g_hook) g_hook(*shape, part);
+    auto* r = shape->AddComponent<MeshRenderer>();
+    r->color = part.color;
+    switch (part.kind) {
+      case PrimitiveKind::Box: r->SetMesh(Primitive(PrimitiveType::Cube)); break;
+      case PrimitiveKind::Sphere: r->SetMesh(Primitive(PrimitiveType::Sphere)); break;
+      case PrimitiveKind::Capsule: r->SetMesh(Primitive(PrimitiveType::Capsule)); break;
+    }
+    // The capsule primitive is two units tall; the others are one unit across.
+    Vec3 scale = part.size;
+    if (part.kind == PrimitiveKind::Capsule) scale.y *= 0.5f;
+    shape->transform().SetLocalScale(scale);
   }
   return out;
 }
@@ -133,3 +142,23 @@ Built Create(World& world, const Desc& desc, std::string name, GameObject* paren
 }
 
 }  // namespace rf::humanoid
+
+namespace rf {
+
+void HumanoidBody::Awake() {
+  if (gameObject()->Find(humanoid::kBoneNames[humanoid::Hips])) return;
+  humanoid::Desc d = variant == HumanoidVariant::Soldier  ? humanoid::Desc::Soldier()
+                     : variant == HumanoidVariant::Zombie ? humanoid::Desc::Zombie()
+                                                          : humanoid::Desc::Player();
+  humanoid::Build(*gameObject(), d, shapes);
+  if (auto* a = GetComponent<Animator>()) a->Rebind();
+}
+
+void HumanoidBody::Register() {
+  RegisterEnum<HumanoidVariant>("HumanoidVariant", {{"Player", HumanoidVariant::Player},
+                                                    {"Soldier", HumanoidVariant::Soldier},
+                                                    {"Zombie", HumanoidVariant::Zombie}});
+  RegisterComponent<HumanoidBody>().Field("variant", &HumanoidBody::variant).Field("shapes", &HumanoidBody::shapes);
+}
+
+}  // namespace rf

@@ -9,12 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/component.h"
 #include "engine/core/math.h"
-
-namespace rf {
-class GameObject;
-class World;
-}  // namespace rf
 
 namespace rf::humanoid {
 
@@ -87,18 +83,15 @@ struct VisualPart {
 /// The shapes that show a humanoid of these proportions and colours.
 std::vector<VisualPart> VisualParts(const Desc& desc);
 
-/// Called for every shape made by Build, with the shape's own object (a child of its bone,
-/// placed at the offset and scaled to the size): the renderer attaches its mesh here.
-using VisualHook = void (*)(GameObject& shape, const VisualPart& part);
-void SetVisualHook(VisualHook hook);
-
 struct Built {
   GameObject* root = nullptr;
   std::array<GameObject*, kBoneCount> bones{};
   GameObject* weaponSocket = nullptr;
 };
 
-/// Builds the bones (and shapes, when `withShapes`) under `root`, at rest.
+/// Builds the bones (and shapes, when `withShapes`: a child object of each bone with a
+/// MeshRenderer of a primitive, placed at the part's offset and scaled to its size) under
+/// `root`, at rest.
 Built Build(GameObject& root, const Desc& desc, bool withShapes = true);
 /// Makes a root object named `name` at the origin and builds a humanoid under it.
 Built Create(World& world, const Desc& desc, std::string name, GameObject* parent = nullptr, bool withShapes = true);
@@ -107,3 +100,21 @@ Built Create(World& world, const Desc& desc, std::string name, GameObject* paren
 void RegisterPoses();
 
 }  // namespace rf::humanoid
+
+namespace rf {
+
+enum class HumanoidVariant { Player, Soldier, Zombie };
+
+/// Builds a procedural humanoid under its object when created (unless the object already has
+/// its bones, as copies do). Put it before the object's Animator in scene files.
+class HumanoidBody : public Component {
+ public:
+  static constexpr const char* kTypeName = "HumanoidBody";
+  HumanoidVariant variant = HumanoidVariant::Player;
+  bool shapes = true;
+
+  void Awake() override;
+  static void Register();
+};
+
+}  // namespace rf

@@ -14,6 +14,14 @@ namespace {
 constexpr float kTau = 6.2831853f;
 
 void Set(Pose& p, int bone, float x, float y = 0, float z = 0) { p[bone].rotation = math::FromEuler({x, y, z}); }
+// Points an arm: the upper arm along `upper` and the forearm along `fore`, both directions in
+// the chest's space (the arm hangs along -Y at rest).
+void PointArm(Pose& p, int upperBone, Vec3 upper, Vec3 fore) {
+  const Vec3 down(0, -1, 0);
+  const Quat q1 = math::FromToRotation(down, math::Normalize(upper));
+  p[upperBone].rotation = q1;
+  p[upperBone + 1].rotation = math::FromToRotation(down, glm::inverse(q1) * math::Normalize(fore));
+}
 void Offset(Pose& p, int bone, Vec3 o) { p[bone].offset = o; }
 float Smooth(float a, float b, float x) {
   float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
@@ -144,35 +152,34 @@ void Land(float p, Pose& out) {
 // The rifle carried across the body at the hip; the left hand's grip is finished by IK.
 void ArmedIdle(float p, Pose& out) {
   const float b = std::sin(kTau * p);
-  Set(out, Chest, 1.5f * b, 12);
-  Set(out, RightUpperArm, -25, 0, 18);
-  Set(out, RightForearm, -75, 20);
+  Set(out, Chest, 1.5f * b, 10);
+  PointArm(out, RightUpperArm, {0.25f, -0.95f, 0.15f}, {-0.35f, -0.15f, 0.9f});
+  PointArm(out, LeftUpperArm, {0.1f, -0.85f, 0.45f}, {0.75f, 0.1f, 0.6f});
   Set(out, RightHand, 0, 0, -10);
-  Set(out, LeftUpperArm, -40, 10, -8);
-  Set(out, LeftForearm, -85, -30);
-  Set(out, Head, 0, -12);
+  Set(out, Head, 0, -10);
 }
 
-// The rifle raised to the shoulder, looking down the sights.
+// The rifle raised to the shoulder, looking down the sights: the right elbow out and low, the
+// right hand at the cheek, the left arm reaching along the barrel.
 void Aim(float p, Pose& out) {
   const float b = std::sin(kTau * p);
-  Set(out, Spine, 0, 10);
-  Set(out, Chest, 0.8f * b, 20);
-  Set(out, RightUpperArm, -70, 0, 35);
-  Set(out, RightForearm, -65, 45);
-  Set(out, LeftUpperArm, -80, 25, -5);
-  Set(out, LeftForearm, -30, -30);
-  Set(out, Head, 5, -30, -8);
+  Set(out, Spine, 0, 8);
+  Set(out, Chest, 0.8f * b, 14);
+  PointArm(out, RightUpperArm, {0.45f, -0.55f, 0.65f}, {-0.75f, 0.35f, 0.55f});
+  PointArm(out, LeftUpperArm, {0.2f, -0.3f, 0.95f}, {0.3f, 0.05f, 0.95f});
+  Set(out, Head, 8, -22, -6);
 }
 
 void Reload(float p, Pose& out) {
   ArmedIdle(0, out);
-  // The left hand drops to the belt for a magazine and brings it up to the weapon.
+  // The left hand drops to the belt for a magazine and brings it up under the weapon.
   const float reach = Bell(0.1f, 0.55f, p), seat = Bell(0.5f, 0.85f, p);
-  Set(out, LeftUpperArm, -40 + 45 * reach - 10 * seat, 10, -8 - 12 * reach);
-  Set(out, LeftForearm, -85 + 60 * reach - 10 * seat, -30);
-  Set(out, RightForearm, -75 - 15 * seat, 20);
-  Set(out, Head, 18 * std::max(reach, seat), -12);
+  const Vec3 gripUpper(0.1f, -0.85f, 0.45f), gripFore(0.75f, 0.1f, 0.6f);
+  const Vec3 beltUpper(-0.25f, -1, 0.05f), beltFore(0.35f, -0.85f, 0.3f);
+  const Vec3 magUpper(0.15f, -0.9f, 0.35f), magFore(0.7f, 0.35f, 0.5f);
+  PointArm(out, LeftUpperArm, math::Lerp(math::Lerp(gripUpper, beltUpper, reach), magUpper, seat),
+           math::Lerp(math::Lerp(gripFore, beltFore, reach), magFore, seat));
+  Set(out, Head, 18 * std::max(reach, seat), -10);
 }
 
 void WeaponChange(float p, Pose& out) {

@@ -84,11 +84,12 @@ float SampleShadow() {
   if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
   float z = p.z - uShadow.w;
   if (uShadow.z < 0.5) return texture(uShadowMap, vec3(p.xy, z));
-  // 3 x 3 taps, each a bilinear 2 x 2 comparison: a soft edge about two texels wide.
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x) sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, z));
-  return sum / 9.0;
+  // Four bilinear 2 x 2 comparisons half a texel apart: a 3 x 3 texel footprint, soft edges
+  // about two texels wide, for less than half the taps of a plain 3 x 3 filter.
+  vec2 o = 0.5 * uShadowTexel;
+  float sum = texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), z)) + texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), z)) + texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), z));
+  return sum * 0.25;
 }
 
 void main() {

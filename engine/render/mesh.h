@@ -69,7 +69,7 @@ namespace mesh {
 /// A box of `size` metres with a face per side (uvs 0..1 on each face).
 Mesh Box(Vec3 size = Vec3(1));
 /// `segments` around (>= 3), `rings` from pole to pole (>= 2).
-Mesh Sphere(float radius = 0.5f, int segments = 24, int rings = 16);
+Mesh Sphere(float radius = 0.5f, int segments = 32, int rings = 20);
 /// Along Y; `height` includes both caps (clamped to at least 2 * radius).
 Mesh Capsule(float radius = 0.5f, float height = 2.0f, int segments = 24, int capRings = 8);
 /// Along Y, with flat caps.

@@ -108,9 +108,20 @@ class MemberAccess final : public Access {
   V C::*_m;
 };
 
+/// A base type's field reached from a derived type's pointer.
+template <class T, class B>
+class BaseAccess final : public Access {
+ public:
+  explicit BaseAccess(std::shared_ptr<const Access> base) : _base(std::move(base)) {}
+  void* Get(void* owner) const override { return _base->Get(static_cast<void*>(static_cast<B*>(static_cast<T*>(owner)))); }
+
+ private:
+  std::shared_ptr<const Access> _base;
+};
+
 struct FieldInfo {
   std::string name;
-  std::unique_ptr<Access> access;
+  std::shared_ptr<const Access> access;  // shared with the types that inherit the field
   const Codec* codec = nullptr;
 };
 
@@ -429,20 +440,31 @@ class RecordBuilder {
     return Add(std::move(name), std::make_unique<detail::MemberAccess<T, C, int>>(member),
                &detail::LayerCodec());
   }
+  /// Takes over the fields (and the validation step, run before T's own) of a registered base
+  /// type: BoxCollider inherits Collider's. Register the base first; call this before Validate.
+  template <class B>
+  RecordBuilder& Inherit() {
+    static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>);
+    const detail::RecordInfo* base = detail::FindRecord(typeid(B));
+    if (!base) return *this;
+    for (auto& f : base->fields)
+      Add(f.name, std::make_shared<detail::BaseAccess<T, B>>(f.access), f.codec);
+    _baseValidate = base->validate;
+    if (_baseValidate)
+      _info->validate = [bv = _baseValidate](void* o, Validation& v) { bv(static_cast<B*>(static_cast<T*>(o)), v); };
+    return *this;
+  }
   /// The validation step, run after every load and after an edit: clamps or reports.
   template <class C>
   RecordBuilder& Validate(void (C::*fn)()) {
-    _info->validate = [fn](void* o, Validation&) { (static_cast<T*>(o)->*fn)(); };
-    return *this;
+    return SetValidate([fn](void* o, Validation&) { (static_cast<T*>(o)->*fn)(); });
   }
   template <class C>
   RecordBuilder& Validate(void (C::*fn)(Validation&)) {
-    _info->validate = [fn](void* o, Validation& v) { (static_cast<T*>(o)->*fn)(v); };
-    return *this;
+    return SetValidate([fn](void* o, Validation& v) { (static_cast<T*>(o)->*fn)(v); });
   }
   RecordBuilder& Validate(std::function<void(T&, Validation&)> fn) {
-    _info->validate = [fn = std::move(fn)](void* o, Validation& v) { fn(*static_cast<T*>(o), v); };
-    return *this;
+    return SetValidate([fn = std::move(fn)](void* o, Validation& v) { fn(*static_cast<T*>(o), v); });
   }
   /// Components: the registered fields make this component's state sample in the trace
   /// (unless it writes its own with WriteState).
@@ -452,11 +474,23 @@ class RecordBuilder {
   }
 
  private:
-  RecordBuilder& Add(std::string name, std::unique_ptr<detail::Access> access, const detail::Codec* codec) {
+  RecordBuilder& Add(std::string name, std::shared_ptr<const detail::Access> access, const detail::Codec* codec) {
     _info->fields.push_back({std::move(name), std::move(access), codec});
     return *this;
   }
+  RecordBuilder& SetValidate(std::function<void(void*, Validation&)> own) {
+    if (!_baseValidate) {
+      _info->validate = std::move(own);
+    } else {
+      _info->validate = [this_ = _info->validate, own = std::move(own)](void* o, Validation& v) {
+        this_(o, v);
+        own(o, v);
+      };
+    }
+    return *this;
+  }
   detail::RecordInfo* _info;
+  std::function<void(void*, Validation&)> _baseValidate;
 };
 
 /// Registers (or re-registers, starting empty) the field table of component type T. Files

@@ -43,6 +43,23 @@ void BuildRadial(UiMesh& out, const Rect& r, const UvMap& uv, Color c, float amo
     out.indices.push_back(base + i + 1);
   }
 }
+// Nine quads: the corners keep their size, edges stretch one way, the middle both ways.
+void BuildSliced(UiMesh& out, const Rect& r, const UvMap& uv, Color c, Vec4 border, Vec2 regionSize) {
+  Vec2 lo(border.x, border.y), hi(border.z, border.w);
+  // Borders wider than the rectangle shrink in proportion.
+  Vec2 sum = lo + hi;
+  Vec2 fit(sum.x > r.width && sum.x > 0 ? r.width / sum.x : 1, sum.y > r.height && sum.y > 0 ? r.height / sum.y : 1);
+  float xs[4] = {r.x, r.x + lo.x * fit.x, r.x + r.width - hi.x * fit.x, r.x + r.width};
+  float ys[4] = {r.y, r.y + lo.y * fit.y, r.y + r.height - hi.y * fit.y, r.y + r.height};
+  Vec2 size = glm::max(regionSize, Vec2(1));
+  float us[4] = {0, lo.x / size.x, 1 - hi.x / size.x, 1};
+  float vs[4] = {0, lo.y / size.y, 1 - hi.y / size.y, 1};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+      out.AddQuad({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, uv({us[i], vs[j]}), uv({us[i + 1], vs[j + 1]}), c);
+    }
+}
 }  // namespace
 
 void Image::SetFillAmount(float amount) { fillAmount = std::clamp(amount, 0.0f, 1.0f); }
@@ -52,13 +69,29 @@ void Image::BuildMesh(UiMesh& out) {
   if (!rt) return;
   Rect r = rt->rect();
   UvMap uv;
+  Vec2 regionSize(0);
   if (sprite) {
     out.texture = ui::GetTexture(sprite.texture);
-    if (out.texture && sprite.region.z > 0 && sprite.region.w > 0) {
+    if (out.texture) {
       Vec2 texSize(float(out.texture->width), float(out.texture->height));
-      uv.min = Vec2(sprite.region.x, sprite.region.y) / texSize;
-      uv.max = Vec2(sprite.region.x + sprite.region.z, sprite.region.y + sprite.region.w) / texSize;
+      regionSize = texSize;
+      if (sprite.region.z > 0 && sprite.region.w > 0) {
+        regionSize = Vec2(sprite.region.z, sprite.region.w);
+        uv.min = Vec2(sprite.region.x, sprite.region.y) / texSize;
+        uv.max = Vec2(sprite.region.x + sprite.region.z, sprite.region.y + sprite.region.w) / texSize;
+      }
     }
+  }
+  if (type == ImageType::Sliced) {
+    BuildSliced(out, r, uv, color, sprite.border, regionSize);
+    return;
+  }
+  if (preserveAspect && regionSize.x > 0 && regionSize.y > 0) {
+    float aspect = regionSize.x / regionSize.y;
+    Vec2 c = r.center(), s = r.size();
+    if (s.x / s.y > aspect) s.x = s.y * aspect;
+    else s.y = s.x / aspect;
+    r = {c.x - s.x * 0.5f, c.y - s.y * 0.5f, s.x, s.y};
   }
   float amount = std::clamp(fillAmount, 0.0f, 1.0f);
   if (type == ImageType::Simple || amount >= 1.0f) {

@@ -1,6 +1,7 @@
 #pragma once
-// A UI image: a sprite (a region of a texture) tinted by a colour, drawn whole or filled part
-// way (health bars, loading bars, radial cooldowns).
+// A UI image: a sprite (a region of a texture) tinted by a colour, drawn whole, sliced (corners
+// kept, middle stretched: panels and buttons) or filled part way (health bars, loading bars,
+// radial cooldowns).
 #include <string>
 
 #include "engine/ui/graphic.h"
@@ -12,11 +13,14 @@ struct Sprite {
   std::string texture;
   /// Region in texture pixels from the bottom-left (x, y, width, height); width 0 is the whole.
   Vec4 region{0};
+  /// Sliced images keep these edges (pixels: left, bottom, right, top) at their size in canvas
+  /// units and stretch only the middle.
+  Vec4 border{0};
   bool operator==(const Sprite&) const = default;
   explicit operator bool() const { return !texture.empty(); }
 };
 
-enum class ImageType { Simple, Filled };
+enum class ImageType { Simple, Sliced, Filled };
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 /// Where a fill starts: horizontal Left/Right, vertical Bottom/Top, radial Bottom/Right/Top/Left.
 namespace fill_origin {
@@ -37,6 +41,8 @@ class Image : public Graphic {
   int fillOrigin = 0;
   /// Radial fills sweep clockwise from their origin when set.
   bool fillClockwise = true;
+  /// Simple and filled images keep the sprite's aspect, centred in the rectangle.
+  bool preserveAspect = false;
 
   void SetFillAmount(float amount);
   void BuildMesh(UiMesh& out) override;

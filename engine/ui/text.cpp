@@ -88,6 +88,14 @@ void Text::BuildMesh(UiMesh& out) {
   if (!c) return;
   out.texture = &c->atlas->texture;
   Vec2 origin = rectTransform()->rect().min();
+  // Glyphs were placed on whole pixels of the atlas size; put the box's corner on a whole
+  // screen pixel too, so they stay sharp (unrotated texts at the canvas scale).
+  const Mat4& m = transform().localToWorld();
+  float ppu = c->ppu;
+  if (std::abs(m[0][1]) < 1e-6f && std::abs(m[1][0]) < 1e-6f && std::abs(std::abs(m[0][0]) - ppu) < 1e-4f * ppu) {
+    Vec2 screen = Vec2(m * Vec4(origin, 0, 1));
+    origin += (glm::round(screen) - screen) / ppu;
+  }
   for (auto& g : c->layout.glyphs) out.AddQuad(origin + g.min, origin + g.max, g.uvMin, g.uvMax, color);
 }
 

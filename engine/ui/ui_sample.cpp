@@ -48,7 +48,10 @@ UiSample BuildUiSample(World& world) {
 
   UiSample s;
   s.canvas = ui::CreateCanvas(world, "Sample Canvas");
-  Image* panel = ui::CreateImage(s.canvas, "Panel", {.size = {1120, 800}}, {0.11f, 0.13f, 0.17f, 0.94f});
+  Image* panel = ui::CreateImage(s.canvas, "Panel", {.size = {1120, 800}}, {0.11f, 0.13f, 0.17f, 0.94f},
+                                 "builtin:rounded");
+  panel->type = ImageType::Sliced;
+  panel->sprite.border = Vec4(16);
   GameObject* p = panel->gameObject();
   s.title = ui::CreateText(p, "Title", {.anchorMin = {0, 1}, .anchorMax = {1, 1}, .pivot = {0.5f, 1},
                                        .position = {0, -30}, .size = {-60, 80}},
@@ -97,6 +100,9 @@ UiSample BuildUiSample(World& world) {
   s.button = ui::CreateButton(p, "Fire", {.anchorMin = {1, 0.5f}, .anchorMax = {1, 0.5f}, .pivot = {1, 0.5f},
                                           .position = {-90, -150}, .size = {340, 100}},
                               "Fire");
+  auto* face = static_cast<Image*>(s.button->targetGraphic.Get());
+  face->sprite = {"builtin:rounded", Vec4(0), Vec4(16)};
+  face->type = ImageType::Sliced;
 
   Text* statusText = ui::CreateText(p, "Status", {.anchorMin = {0, 0}, .anchorMax = {1, 0}, .pivot = {0.5f, 0},
                                                   .position = {0, 40}, .size = {-80, 60}},

@@ -31,9 +31,23 @@ std::vector<uint8_t> Disc(int size, float innerFraction) {
   return px;
 }
 
+// A white rounded square (radius a quarter of the side) for sliced panels and buttons.
+std::vector<uint8_t> Rounded(int size) {
+  std::vector<uint8_t> px(size_t(size) * size * 4, 255);
+  float radius = size * 0.25f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float cx = std::clamp(x + 0.5f, radius, size - radius), cy = std::clamp(y + 0.5f, radius, size - radius);
+      float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      px[(size_t(y) * size + x) * 4 + 3] = uint8_t(std::lround(std::clamp(radius - d + 0.5f, 0.0f, 1.0f) * 255));
+    }
+  return px;
+}
+
 UiTexture* MakeBuiltin(std::string_view name) {
   if (name == "builtin:white") return RegisterTexture(std::string(name), 1, 1, {255, 255, 255, 255});
   if (name == "builtin:circle") return RegisterTexture(std::string(name), 128, 128, Disc(128, 0));
+  if (name == "builtin:rounded") return RegisterTexture(std::string(name), 64, 64, Rounded(64));
   if (name == "builtin:ring") return RegisterTexture(std::string(name), 128, 128, Disc(128, 0.8f));
   return nullptr;
 }

@@ -26,7 +26,8 @@ class UiTexture {
 namespace ui {
 /// The texture for a path (loaded once and kept), or null with an error logged once.
 /// Relative paths are tried as given and under assets/. Names beginning with "builtin:" are
-/// made in code: "builtin:white", "builtin:circle" (a soft-edged disc), "builtin:ring".
+/// made in code: "builtin:white", "builtin:circle" (a soft-edged disc), "builtin:ring", "builtin:rounded" (a
+/// rounded square of 64 pixels with corners of 16, to slice with a border of 16).
 UiTexture* GetTexture(std::string_view path);
 /// Registers a texture made in code under a name (replacing any earlier one).
 UiTexture* RegisterTexture(std::string name, int width, int height, std::vector<uint8_t> rgba);

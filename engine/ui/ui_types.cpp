@@ -26,7 +26,8 @@ RecordBuilder<T> SelectableFields(RecordBuilder<T> b) {
 }  // namespace
 
 void RegisterUiTypes() {
-  RegisterEnum<ImageType>("ImageType", {{"Simple", ImageType::Simple}, {"Filled", ImageType::Filled}});
+  RegisterEnum<ImageType>("ImageType",
+                          {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}, {"Filled", ImageType::Filled}});
   RegisterEnum<FillMethod>("FillMethod", {{"Horizontal", FillMethod::Horizontal},
                                           {"Vertical", FillMethod::Vertical},
                                           {"Radial360", FillMethod::Radial360}});
@@ -50,7 +51,10 @@ void RegisterUiTypes() {
                                           {"Bool", UiArgument::Bool},
                                           {"String", UiArgument::String}});
 
-  RegisterRecord<Sprite>("Sprite").Field("texture", &Sprite::texture).Field("region", &Sprite::region);
+  RegisterRecord<Sprite>("Sprite")
+      .Field("texture", &Sprite::texture)
+      .Field("region", &Sprite::region)
+      .Field("border", &Sprite::border);
   RegisterRecord<ColorBlock>("ColorBlock")
       .Field("normal", &ColorBlock::normal)
       .Field("highlighted", &ColorBlock::highlighted)
@@ -96,6 +100,7 @@ void RegisterUiTypes() {
       .Field("fillAmount", &Image::fillAmount)
       .Field("fillOrigin", &Image::fillOrigin)
       .Field("fillClockwise", &Image::fillClockwise)
+      .Field("preserveAspect", &Image::preserveAspect)
       .Validate([](Image& i, Validation&) {
         i.fillAmount = std::clamp(i.fillAmount, 0.0f, 1.0f);
         i.fillOrigin = std::clamp(i.fillOrigin, 0, 3);

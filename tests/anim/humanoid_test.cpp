@@ -1,5 +1,6 @@
 // The procedural humanoid with the game's controller files, the IK pass, and bad files.
 #include "engine/anim/two_bone_ik.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/reflect.h"
 #include "tests/anim/anim_fixture.h"
 
@@ -262,20 +263,27 @@ TEST_F(AnimWorld, BadControllerFilesNameTheFileAndThePlace) {
   EXPECT_NE(error.find("missing.controller.json"), std::string::npos) << error;
 }
 
-TEST_F(AnimWorld, AnimatorFieldsLoadFromSceneData) {
-  auto* o = world.CreateObject("Soldier");
+TEST_F(AnimWorld, HumanoidAndAnimatorFieldsLoadFromSceneData) {
+  auto* o = world.CreateObjectUnderConstruction("Soldier");
+  auto* body = o->AddComponent<rf::HumanoidBody>();
   auto* a = o->AddComponent<rf::Animator>();
   std::vector<std::string> errors;
+  ASSERT_TRUE(rf::EditFields(*body, json::parse(R"({"variant": "Zombie", "shapes": false})"), &errors));
   ASSERT_TRUE(rf::EditFields(*a, json::parse(R"({"controller": "assets/animation/soldier.controller.json",
-                                                   "applyRootMotion": true, "updateMode": "UnscaledTime"})"),
+                                                   "applyRootMotion": true, "updateMode": "UnscaledTime",
+                                                   "parameters": [{"name": "Forward", "value": 1}]})"),
                              &errors))
       << (errors.empty() ? "" : errors.front());
-  hum::Build(*o, hum::Desc::Soldier(), false);
-  a->Rebind();
+  world.FinishConstruction(o);
+  ASSERT_TRUE(o->Find("LeftHand"));
+  EXPECT_FALSE(o->Find("LeftHand")->GetComponentInChildren<rf::MeshRenderer>()) << "no shapes asked for";
   world.time().timeScale = 0;
-  a->SetFloat("Forward", 1);
   Run(0.5f);
   EXPECT_EQ(a->GetCurrentStateInfo().name, "Locomotion");
-  EXPECT_GT(a->GetCurrentStateInfo().normalizedTime, 0.2f) << "unscaled time plays on while the game is paused";
-  EXPECT_GT(o->transform().position().z, 0.5f);
+  EXPECT_FLOAT_EQ(a->GetFloat("Forward"), 1);
+  EXPECT_GT(a->GetCurrentStateInfo().normalizedTime, 0.5f) << "unscaled time plays on while the game is paused";
+  EXPECT_GT(o->transform().position().z, 1.5f) << "the run carries it forward";
+  // A copy keeps its bones instead of growing a second skeleton.
+  rf::GameObject* copy = world.Instantiate(*o);
+  EXPECT_EQ(copy->children().size(), o->children().size());
 }

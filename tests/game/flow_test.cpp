@@ -161,3 +161,78 @@ TEST_F(PanelTest, HideDuringShowingSkipsTheFinishOfShowing) {
 
 }  // namespace
 }  // namespace rimfire
+
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/core/log.h"
+#include "game/ui/hud/flow_panels.h"
+
+namespace rimfire {
+namespace {
+
+class FlowPanelsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TweenManager::Setup(world);
+    root = world.CreateObjectUnderConstruction("Canvas");
+    root->AddComponent<CanvasManager>();
+    pause = world.CreateObjectUnderConstruction("Pause", root)->AddComponent<Pause>();
+    finish = world.CreateObjectUnderConstruction("Finish", root)->AddComponent<Finish>();
+    auto* d = world.CreateObjectUnderConstruction("Downloading", root);
+    loading = d->AddComponent<Downloading>();
+    auto* bar = world.CreateObjectUnderConstruction("Bar", d);
+    loading->foreground = bar->AddComponent<rf::Image>();
+    auto* holder = world.CreateObjectUnderConstruction("Holder", d);
+    holder->AddComponent<rf::RectTransform>();
+    loading->progressTextHolder = holder->AddComponent<Base>();
+    auto* label = world.CreateObjectUnderConstruction("Label", holder);
+    text = label->AddComponent<rf::Text>();
+    loading->progressText = label->AddComponent<BaseText>();
+    world.CreateObjectUnderConstruction("GameManager", root)->AddComponent<GameManager>();
+    world.FinishConstruction(root);
+    world.Step(0.1f);
+  }
+  void TearDown() override { world.Clear(); }
+  rf::World world;
+  rf::GameObject* root = nullptr;
+  Pause* pause = nullptr;
+  Finish* finish = nullptr;
+  Downloading* loading = nullptr;
+  rf::Text* text = nullptr;
+};
+
+TEST_F(FlowPanelsTest, PauseShowsOnPauseAndHidesOnResume) {
+  pause->OnResume();  // not paused: ignored, the panel stays hidden
+  EXPECT_FALSE(pause->gameObject()->activeSelf());
+  Events::GamePauseRequested.Call();
+  EXPECT_TRUE(pause->gameObject()->activeSelf());
+  pause->OnResume();
+  world.Step(0.1f);
+  EXPECT_FALSE(pause->gameObject()->activeSelf());
+}
+
+TEST_F(FlowPanelsTest, ReplayFromTheFinishPanelShowsTheLoadingBar) {
+  Events::PlayerDied.Call();
+  EXPECT_TRUE(finish->gameObject()->activeSelf());
+  rf::LogCapture quiet;  // no scene list here: the load itself is refused
+  finish->OnReplay();
+  world.Step(0.1f);
+  EXPECT_FALSE(finish->gameObject()->activeSelf());
+  EXPECT_TRUE(loading->gameObject()->activeSelf());
+  // The bar fills with game time: about half way after half a second.
+  for (int i = 0; i < 4; ++i) world.Step(0.1f);
+  EXPECT_EQ(text->text, "50%");
+  EXPECT_NEAR(loading->progressTextHolder->GetPositionX(), 275, 1e-3);
+  EXPECT_NEAR(loading->foreground->fillAmount, 0.5f, 1e-5);
+}
+
+TEST_F(FlowPanelsTest, LoadingBarStandsStillWhileTimeIsStopped) {
+  world.time().timeScale = 0;
+  loading->Show();
+  for (int i = 0; i < 5; ++i) world.Step(0.1f);
+  EXPECT_EQ(text->text, "0%");
+}
+
+}  // namespace
+}  // namespace rimfire

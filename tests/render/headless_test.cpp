@@ -1,18 +1,26 @@
 // Render-side maths and data that need no GL: primitive meshes, camera picking, particles,
-// textures.
+// textures, and the render components in scene files.
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/input.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "engine/render/decal.h"
+#include "engine/render/light.h"
+#include "engine/render/line_renderer.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/render_types.h"
+#include "engine/render/sky.h"
 #include "engine/render/texture.h"
+#include "engine/scene/scene_manager.h"
 
 namespace rf {
 namespace {
@@ -260,6 +268,91 @@ TEST(MeshRendererBounds, WorldBoundsFollowTheTransformAndUniqueMaterialsSplitOff
   EXPECT_NE(ra->material, rc->material);
   EXPECT_EQ(ra->material->color, (Color{1, 0, 0, 1}));
   EXPECT_EQ(&rc->UniqueMaterial(), rc->material.get());
+}
+
+}  // namespace
+}  // namespace rf
+
+namespace rf {
+namespace {
+namespace fs = std::filesystem;
+
+class RenderSceneFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterRenderTypes();
+    dir = fs::temp_directory_path() / ("rimfire_render_scene_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+  fs::path dir;
+  World world;
+};
+
+TEST_F(RenderSceneFile, ComponentsMaterialsAndPrimitivesLoadFromFiles) {
+  std::string mat = Write("glass.json", R"({"color": [0, 0, 1, 0.5], "blend": "Transparent", "shader": "Unlit"})");
+  std::string scene = Write("yard.json", R"({"objects": [
+    {"name": "Cam", "tag": "MainCamera", "components": [
+      {"type": "Camera", "fieldOfView": 45, "clearFlags": "SolidColor", "rect": {"x": 0.5, "width": 0.5}}]},
+    {"name": "Sun", "components": [{"type": "Light", "shadows": "Hard", "intensity": 2}]},
+    {"name": "Env", "components": [{"type": "RenderSettings", "fog": true, "fogMode": "Exponential"},
+                                   {"type": "Sky", "rotation": 30}]},
+    {"name": "Box", "components": [{"type": "MeshRenderer", "mesh": "primitive:Cube", "color": [1, 0, 0, 1]}]},
+    {"name": "Pane", "components": [{"type": "MeshRenderer", "mesh": "primitive:Quad", "material": ")" + mat + R"("}]},
+    {"name": "Smoke", "components": [{"type": "ParticleSystem", "duration": 2, "looping": true, "startSize": [0.5, 1]}]},
+    {"name": "Path", "components": [{"type": "LineRenderer", "positions": [[0, 0, 0], [1, 2, 3]]}]},
+    {"name": "Hole", "components": [{"type": "Decal", "size": [0.1, 0.1]}]}
+  ]})");
+  SceneManager scenes(world);
+  ASSERT_TRUE(scenes.LoadNow(SceneManager::FileEntry(scene)));
+  Camera* cam = Camera::Main(world);
+  ASSERT_TRUE(cam);
+  EXPECT_EQ(cam->fieldOfView, 45);
+  EXPECT_EQ(cam->clearFlags, CameraClear::SolidColor);
+  EXPECT_EQ(cam->rect.x, 0.5f);
+  EXPECT_EQ(cam->rect.height, 1.0f);
+  EXPECT_EQ(Light::Sun(world)->shadows, LightShadows::Hard);
+  EXPECT_EQ(RenderSettings::Of(world)->fogMode, FogMode::Exponential);
+  EXPECT_EQ(Sky::Active(world)->material().GetFloat("_Rotation"), 30);
+  auto* box = world.FindByName("Box")->GetComponent<MeshRenderer>();
+  // The file's cube is the shared primitive, so it draws in one batch with cubes made in code.
+  EXPECT_EQ(box->mesh.get(), Primitive(PrimitiveType::Cube).get());
+  EXPECT_EQ(box->color, (Color{1, 0, 0, 1}));
+  auto* pane = world.FindByName("Pane")->GetComponent<MeshRenderer>();
+  ASSERT_TRUE(pane->material);
+  EXPECT_TRUE(pane->material->transparent());
+  EXPECT_EQ(pane->material->shader, ShaderKind::Unlit);
+  EXPECT_TRUE(world.FindByName("Smoke")->GetComponent<ParticleSystem>()->isPlaying());
+  EXPECT_EQ(world.FindByName("Path")->GetComponent<LineRenderer>()->positionCount(), 2);
+  EXPECT_EQ(world.FindByName("Hole")->GetComponent<Decal>()->size, Vec2(0.1f));
+}
+
+TEST_F(RenderSceneFile, BadValuesNameTheFieldAndLoadNothing) {
+  struct Case {
+    std::string component;
+    std::string expect;
+  } cases[] = {
+      {R"({"type": "Camera", "fieldOfView": 500})", "fieldOfView"},
+      {R"({"type": "MeshRenderer", "mesh": "primitive:Teapot"})", "unknown mesh"},
+      {R"({"type": "Light", "shadows": "Blurry"})", "shadows"},
+      {R"({"type": "Decal", "texture": "no/such.png"})", "texture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.component);
+    std::string scene = Write("bad.json", R"({"objects": [{"name": "X", "components": [)" + c.component + "]}]}");
+    LogCapture log;
+    SceneManager scenes(world);
+    EXPECT_FALSE(scenes.LoadNow(SceneManager::FileEntry(scene)));
+    EXPECT_EQ(world.FindByName("X"), nullptr);
+    std::string all;
+    for (auto& m : log.Messages(LogLevel::Error)) all += m + "\n";
+    EXPECT_NE(all.find(c.expect), std::string::npos) << all;
+    EXPECT_NE(all.find("bad.json"), std::string::npos) << all;
+  }
 }
 
 }  // namespace

@@ -88,7 +88,29 @@ class Turret : public rf::Component {
   float _cooldown = 0.25f;
 };
 
+class Weapon : public rf::Component {
+ public:
+  int damage = 10;
+  float spread = 1;
+};
+class Rifle : public Weapon {
+ public:
+  int magazine = 30;
+};
+
 void RegisterTypes() {
+  rf::RegisterComponent<Weapon>()
+      .Field("damage", &Weapon::damage)
+      .Field("spread", &Weapon::spread)
+      .Validate([](Weapon& w, rf::Validation& v) {
+        if (w.damage < 0) v.Error("damage", "must not be negative");
+      });
+  rf::RegisterComponent<Rifle>()
+      .Inherit<Weapon>()
+      .Field("magazine", &Rifle::magazine)
+      .Validate([](Rifle& r, rf::Validation& v) {
+        if (r.magazine < 1) v.Error("magazine", "must hold a round");
+      });
   rf::RegisterEnum<FireMode>("FireMode", {{"Single", FireMode::Single}, {"Burst", FireMode::Burst}, {"Auto", FireMode::Auto}});
   rf::RegisterRecord<Recoil>("Recoil")
       .Field("kick", &Recoil::kick)
@@ -204,6 +226,17 @@ TEST_F(ReflectTest, ValidationClampsAndUnknownFieldsOnlyWarn) {
   t->ammo = 2000;  // an edit in code, checked again by hand
   EXPECT_FALSE(rf::ValidateComponent(*t));
   EXPECT_TRUE(log.Contains("T/Turret/ammo: more than a magazine can hold"));
+}
+
+TEST_F(ReflectTest, DerivedTypesInheritFieldsAndValidationOfTheirBase) {
+  auto* r = world.CreateObject("R")->AddComponent<Rifle>();
+  ASSERT_TRUE(rf::EditFields(*r, {{"damage", 40}, {"magazine", 5}}));
+  EXPECT_EQ(r->damage, 40);
+  EXPECT_EQ(r->magazine, 5);
+  EXPECT_EQ(rf::WriteFields(*r), (json{{"damage", 40}, {"spread", 1.0}, {"magazine", 5}}));
+  std::vector<std::string> errors;
+  EXPECT_FALSE(rf::EditFields(*r, {{"damage", -1}, {"magazine", 0}}, &errors));
+  EXPECT_EQ(errors, (std::vector<std::string>{"R/Rifle: /damage: must not be negative", "R/Rifle: /magazine: must hold a round"}));
 }
 
 TEST_F(ReflectTest, InstantiateRemapsRegisteredHandlesIntoTheCopy) {

@@ -1,11 +1,13 @@
-// The sample canvas drawn with real GL on SDL's offscreen driver, saved as a PNG and checked
-// pixel by pixel where its elements must be.
+// The sample canvas drawn with real GL on SDL's offscreen driver, on a desktop GL 3.3 context
+// and on a GLES 3.0 one (phones), saved as a PNG and checked pixel by pixel where its elements
+// must be.
+#include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <filesystem>
 
-#include "engine/app/window.h"
 #include "engine/core/input.h"
 #include "engine/core/world.h"
 #include "engine/ui/image.h"
@@ -22,9 +24,47 @@ struct Rgb {
   int r, g, b;
 };
 
+// An offscreen window with a desktop core or a GLES context.
+struct GlContext {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  int width = 0, height = 0;
+
+  bool Open(bool es, int w, int h, std::string& error) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = SDL_GetError();
+      return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window = SDL_CreateWindow("ui test", 0, 0, w, h, SDL_WINDOW_OPENGL);
+    if (window) context = SDL_GL_CreateContext(window);
+    if (!context) {
+      error = SDL_GetError();
+      return false;
+    }
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    return true;
+  }
+  ~GlContext() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  bool SavePng(const std::string& path) const {
+    std::vector<uint8_t> px(size_t(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    stbi_flip_vertically_on_write(1);
+    return stbi_write_png(path.c_str(), width, height, 4, px.data(), width * 4) != 0;
+  }
+};
+
 Rgb PixelAt(Vec2 p) {
   uint8_t px[4] = {};
-  glReadBuffer(GL_BACK);
   glReadPixels(int(p.x), int(p.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
   return {px[0], px[1], px[2]};
 }
@@ -45,27 +85,36 @@ Rgb Over(Color c, Rgb under) {
           int(std::lround(c.b * c.a * 255 + under.b * (1 - c.a)))};
 }
 
-TEST(UiRender, SampleCanvasDrawsEveryElement) {
-  const int w = 1280, h = 720;
-  Window window;
+class UiRender : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UiRender, SampleCanvasDrawsEveryElement) {
+  const bool es = GetParam();
+  GlContext gl;
   std::string error;
-  if (!window.Open("ui test", w, h, true, false, error)) GTEST_SKIP() << "no GL here: " << error;
+  if (!gl.Open(es, 1280, 720, error)) GTEST_SKIP() << "no " << (es ? "GLES 3.0" : "GL 3.3") << " here: " << error;
+  EXPECT_EQ(epoxy_is_desktop_gl(), !es);
   Input() = InputState{};
-  Input().screenSize = {float(window.width()), float(window.height())};
+  Input().screenSize = {float(gl.width), float(gl.height)};
   World world;
   UiSample s = BuildUiSample(world);
   s.toggle->SetIsOn(true);
   world.Step(1 / 60.0f);
 
   UiRenderer renderer;
-  glViewport(0, 0, window.width(), window.height());
+  // Freed while the context lives, also when a check below stops the test early.
+  struct ReleaseAtEnd {
+    UiRenderer& r;
+    ~ReleaseAtEnd() { r.Release(); }
+  } releaseAtEnd{renderer};
+  glViewport(0, 0, gl.width, gl.height);
   const Rgb sky{115, 158, 217};
   glClearColor(sky.r / 255.0f, sky.g / 255.0f, sky.b / 255.0f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  ASSERT_TRUE(renderer.Draw(world, window.width(), window.height()));
+  ASSERT_TRUE(renderer.Draw(world, gl.width, gl.height));
   glFinish();
-  std::string png = (std::filesystem::temp_directory_path() / "rimfire_ui_sample.png").string();
-  EXPECT_TRUE(window.Screenshot(png));
+  std::string png =
+      (std::filesystem::temp_directory_path() / (es ? "rimfire_ui_sample_gles.png" : "rimfire_ui_sample.png")).string();
+  EXPECT_TRUE(gl.SavePng(png));
   std::printf("UI sample drawn to %s\n", png.c_str());
 
   Image* panel = world.FindByName("Panel")->GetComponent<Image>();
@@ -97,9 +146,11 @@ TEST(UiRender, SampleCanvasDrawsEveryElement) {
   // One batch per canvas: one draw call per run of a texture.
   EXPECT_GE(renderer.lastDrawCalls(), 2);
   EXPECT_LE(renderer.lastDrawCalls(), 20);
-  renderer.Release();
   Input() = InputState{};
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, UiRender, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Gles3" : "Desktop"; });
 
 }  // namespace
 }  // namespace rf::test

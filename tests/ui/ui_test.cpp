@@ -211,6 +211,42 @@ TEST_F(UiLayout, FilledImagesCoverTheirFillAmount) {
   EXPECT_EQ(mesh.texture, ui::GetTexture("test:strip"));
 }
 
+TEST_F(UiLayout, SlicedImagesKeepTheirCornersAndAspectIsKeptWhenAsked) {
+  GameObject* canvas = ui::CreateCanvas(world, "Canvas");
+  Image* img = ui::CreateImage(canvas, "Panel", {.size = {200, 100}}, {1, 1, 1, 1}, "builtin:rounded");
+  img->type = ImageType::Sliced;
+  img->sprite.border = Vec4(16);
+  struct Case {
+    Vec2 size;
+    size_t quads;
+    Vec2 cornerMax;  // top-right of the bottom-left corner piece
+  };
+  const Case cases[] = {
+      {{200, 100}, 9, {-84, -34}},
+      {{20, 20}, 4, {0, 0}},  // borders wider than the rectangle shrink to fit
+  };
+  for (const Case& c : cases) {
+    img->rectTransform()->sizeDelta = c.size;
+    UiMesh mesh;
+    img->BuildMesh(mesh);
+    EXPECT_EQ(mesh.vertices.size(), c.quads * 4);
+    EXPECT_NEAR(mesh.Area(), c.size.x * c.size.y, 0.01f);
+    // The corner piece shows the sprite's corner, 16 of its 64 pixels.
+    ExpectVec(mesh.vertices[2].position, c.cornerMax, 1e-3f, "corner");
+    ExpectVec(mesh.vertices[2].uv, Vec2(0.25f), 1e-4f, "corner uv");
+  }
+  // An icon half as wide as tall keeps its shape in a wide rectangle.
+  ui::RegisterTexture("test:tall", 2, 4, std::vector<uint8_t>(32, 255));
+  img->type = ImageType::Simple;
+  img->sprite = {"test:tall"};
+  img->preserveAspect = true;
+  img->rectTransform()->sizeDelta = {200, 100};
+  UiMesh mesh;
+  img->BuildMesh(mesh);
+  ExpectVec(mesh.vertices[0].position, {-25, -50}, 1e-3f, "aspect min");
+  ExpectVec(mesh.vertices[2].position, {25, 50}, 1e-3f, "aspect max");
+}
+
 TEST_F(UiLayout, TextWrapsAndAligns) {
   Font* font = Font::Get("");
   ASSERT_NE(font, nullptr);
@@ -357,7 +393,7 @@ TEST_F(UiLayout, UiComponentsTakeTheirFieldsFromSceneJson) {
   EXPECT_EQ(rt->GetAnchoredPosition(), Vec2(20, -20));
   EXPECT_EQ(WriteFields(*rt)["sizeDelta"], nlohmann::json::parse("[300.0, 40.0]"));
   // A bad value names the field and changes nothing.
-  EXPECT_FALSE(EditFields(*img, nlohmann::json::parse(R"({"imageType": "Sliced", "fillAmount": 0.2})"), &errors));
+  EXPECT_FALSE(EditFields(*img, nlohmann::json::parse(R"({"imageType": "Tiled", "fillAmount": 0.2})"), &errors));
   EXPECT_FLOAT_EQ(img->fillAmount, 1);
   EXPECT_FALSE(errors.empty());
 }

@@ -1,0 +1,212 @@
+#pragma once
+// Inside the physics layer only: the Bullet side of bodies, joints and vehicles. Game code never
+// includes this (Bullet is linked privately).
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/physics/physics.h"
+
+namespace rf {
+
+inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); }
+
+namespace detail {
+
+enum class BodyKind { Static, Trigger, Rigid, Character };
+
+/// One collider inside a body, with the settings its shape was built from.
+struct ChildShape {
+  Handle<Collider> collider;
+  ColliderShape shape;
+  Vec3 center{0};
+  Vec3 scale{1};
+  Vec3 objectOffset{0};  // collider object's position in the body frame (compound children)
+  Quat objectRotation{1, 0, 0, 0};
+  btTransform local;  // collider frame in the body frame
+  std::unique_ptr<btCollisionShape> btShape;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArrays;
+  std::shared_ptr<const void> keepAlive;  // mesh or heightfield data
+  int layer = 0;
+};
+
+class VehicleAction;
+
+struct PhysicsBody {
+  BodyKind kind = BodyKind::Static;
+  GameObject* owner = nullptr;  // the object whose transform the body follows
+  Handle<GameObject> ownerHandle;
+  Rigidbody* rigidbody = nullptr;  // Rigid: the body's own; Trigger: the attached one, if any
+  Handle<Rigidbody> rigidbodyHandle;
+  std::unique_ptr<btRigidBody> object;
+  std::unique_ptr<btCompoundShape> compound;  // Rigid bodies only
+  std::vector<ChildShape> children;
+  std::unique_ptr<VehicleAction> vehicle;
+  uint32_t layerBits = 0;
+  uint64_t syncedVersion = 0;
+  btVector3 preStepVelocity{0, 0, 0};  // for the relative speed of new collisions
+  int depth = 0;  // hierarchy depth of the owner: write-back runs parents first
+  bool inWorld = false;
+  // Rigid body settings last applied.
+  float mass = 1, drag = 0, angularDrag = 0;
+  bool useGravity = true, kinematic = false;
+  // Character controllers: collisions with other bodies on or off.
+  bool detectCollisions = true;
+
+  bool Dynamic() const { return kind == BodyKind::Rigid && !kinematic; }
+  bool Mobile() const {
+    return kind == BodyKind::Rigid || kind == BodyKind::Character ||
+           (kind == BodyKind::Trigger && rigidbody);
+  }
+  /// The collider of compound child `index` (the only one for single-shape bodies).
+  Collider* ColliderAt(int index) const;
+  /// Body pose from the owner's transform (without scale).
+  btTransform OwnerPose() const;
+};
+
+/// Wheels of one rigid body driving a btRaycastVehicle, sub-stepped by speed.
+class VehicleAction : public btActionInterface, public btVehicleRaycaster {
+ public:
+  VehicleAction(PhysicsBody& body, std::vector<WheelCollider*> wheels, btDynamicsWorld& world);
+  ~VehicleAction() override;
+  void updateAction(btCollisionWorld* world, btScalar dt) override;
+  void debugDraw(btIDebugDraw*) override {}
+  void* castRay(const btVector3& from, const btVector3& to,
+                btVehicleRaycasterResult& result) override;
+  /// Visible wheel pose of wheel `i`.
+  void WheelPose(int i, Vec3& position, Quat& rotation) const;
+  const btWheelInfo& Wheel(int i) const { return _vehicle->getWheelInfo(i); }
+  float Rpm(int i) const;
+  void SetSubsteps(float threshold, int below, int above);
+  int SubstepsFor(float speed) const { return speed < _threshold ? _below : _above; }
+
+ private:
+  void ApplySettings(float subDt);
+  float _threshold = 5;
+  int _below = 5, _above = 1;
+  float _subDt = 0.02f;
+  PhysicsBody& _body;
+  std::vector<Handle<WheelCollider>> _wheels;
+  btDynamicsWorld& _world;
+  btRaycastVehicle::btVehicleTuning _tuning;
+  std::unique_ptr<btRaycastVehicle> _vehicle;
+};
+
+/// Contacts between two colliders, keyed by their handles.
+struct PairKey {
+  HandleId a, b;
+  bool operator==(const PairKey&) const = default;
+};
+struct PairKeyHash {
+  size_t operator()(const PairKey& k) const {
+    return (size_t(k.a.index) * 0x9E3779B97F4A7C15ull) ^ (size_t(k.b.index) << 1) ^
+           k.a.generation ^ (size_t(k.b.generation) << 32);
+  }
+};
+
+}  // namespace detail
+
+struct PhysicsSystem::Impl {
+  explicit Impl(World& w);
+  ~Impl();
+
+  World& world;
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  std::unique_ptr<btOverlapFilterCallback> pairFilter;
+  Vec3 gravity{0, -9.81f, 0};
+
+  std::vector<std::unique_ptr<detail::PhysicsBody>> bodies;
+  // Components enabled or edited since the last structure sync.
+  std::vector<Handle<Collider>> dirtyColliders;
+  std::vector<Handle<Rigidbody>> dirtyRigidbodies;
+  std::vector<Handle<CharacterJoint>> dirtyJoints;
+  struct Joint {
+    Handle<CharacterJoint> joint;
+    detail::PhysicsBody* a = nullptr;
+    detail::PhysicsBody* b = nullptr;
+    std::unique_ptr<btConeTwistConstraint> constraint;
+    bool inWorld = false;
+  };
+  std::vector<std::unique_ptr<Joint>> joints;
+  uint64_t layerGeneration = 0;
+
+  // Contacts: pairs touching after the last step, and the events waiting for AfterPhysics.
+  struct Touch {
+    Handle<Collider> a, b;
+    bool trigger = false;
+  };
+  /// Touching pairs in the order Bullet reported them (so events come in a repeatable order).
+  struct Touching {
+    std::vector<std::pair<detail::PairKey, Touch>> list;
+    std::unordered_map<detail::PairKey, size_t, detail::PairKeyHash> index;
+    bool contains(const detail::PairKey& k) const { return index.contains(k); }
+    void add(const detail::PairKey& k, Touch t) {
+      if (index.try_emplace(k, list.size()).second) list.emplace_back(k, std::move(t));
+    }
+  };
+  Touching touching;
+  enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter };
+  struct Event {
+    EventKind kind;
+    Handle<Collider> self, other;
+    Collision collision;
+  };
+  std::vector<Event> events;
+
+  // Structure.
+  void MarkCollider(Collider& c);
+  void MarkRigidbody(Rigidbody& rb);
+  void MarkJoint(CharacterJoint& j);
+  void RemoveCollider(Collider& c);
+  void RemoveRigidbody(Rigidbody& rb);
+  void RemoveWheel(WheelCollider& w);
+  void RemoveJoint(CharacterJoint& j);
+  void SyncStructure();
+  void BuildStatic(Collider& c, detail::BodyKind kind);
+  void BuildRigid(Rigidbody& rb);
+  void DestroyBody(detail::PhysicsBody* body, bool remarkColliders);
+  void AddToWorld(detail::PhysicsBody& b);
+  void RemoveFromWorld(detail::PhysicsBody& b);
+  void ApplyRigidSettings(detail::PhysicsBody& b);
+  bool BuildChild(detail::ChildShape& child, Collider& c, Vec3 scale);
+  void BuildJoint(CharacterJoint& j);
+  void DestroyJoint(Joint& j);
+  void UpdateJointPresence();
+
+  // State.
+  void SyncState();
+  void SyncBodyPose(detail::PhysicsBody& b);
+  void WriteBack();
+  void CollectContacts();
+  void Dispatch();
+  bool ShouldPair(const detail::PhysicsBody& a, const detail::PhysicsBody& b) const;
+
+  static detail::PhysicsBody* BodyOf(const btCollisionObject* o) {
+    return static_cast<detail::PhysicsBody*>(o->getUserPointer());
+  }
+};
+
+namespace detail {
+/// True when `point` lies inside the convex collider `child` of `body` (meshes and terrains
+/// never contain points: their back faces are ignored instead).
+bool ContainsPoint(const PhysicsBody& body, const ChildShape& child, const btVector3& point);
+/// Whether bodies on these layer sets collide under the layer matrix.
+bool LayersCollide(uint32_t a, uint32_t b);
+uint64_t LayerMatrixGeneration();
+}  // namespace detail
+
+}  // namespace rf

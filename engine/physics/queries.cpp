@@ -1,0 +1,231 @@
+// Scene queries: rays, segments, sphere casts and overlaps, filtered by layer mask and trigger
+// policy. Casts pass through the colliders they start in, so a character's own capsule never
+// stops its ground check.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/bullet_internal.h"
+
+namespace rf {
+namespace {
+
+using detail::BodyKind;
+using detail::PhysicsBody;
+
+constexpr float kLongest = 1e5f;  // what an unlimited cast means, metres
+
+bool HitsTriggers(QueryTriggerInteraction q) {
+  return q == QueryTriggerInteraction::Collide ||
+         (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
+}
+
+struct Filter {
+  LayerMask mask;
+  bool triggers;
+  bool Accepts(const btBroadphaseProxy* proxy) const {
+    if ((uint32_t(proxy->m_collisionFilterGroup) & mask) == 0) return false;
+    const PhysicsBody* b =
+        PhysicsSystem::Impl::BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return b && (triggers || b->kind != BodyKind::Trigger);
+  }
+  /// The collider behind a hit on compound child `child`, when the mask takes its layer.
+  Collider* ColliderOf(const PhysicsBody* b, int child) const {
+    if (!b) return nullptr;
+    Collider* c = b->ColliderAt(b->compound ? child : 0);
+    if (!c || !(layers::Bit(c->gameObject()->layer()) & mask)) return nullptr;
+    return c;
+  }
+};
+
+int ChildOf(const PhysicsBody* b, const btCollisionWorld::LocalShapeInfo* info) {
+  return b && b->compound && info ? info->m_triangleIndex : 0;
+}
+
+const detail::ChildShape& ChildShapeOf(const PhysicsBody* b, int child) {
+  return b->children[b->compound ? std::clamp(child, 0, int(b->children.size()) - 1) : 0];
+}
+
+struct Found {
+  Collider* collider = nullptr;
+  const PhysicsBody* body = nullptr;
+  float fraction = 1;
+  btVector3 point, normal;
+};
+
+struct RayQuery : btCollisionWorld::RayResultCallback {
+  Filter filter;
+  btVector3 from, to;
+  bool all = false;
+  Found closest;
+  std::vector<Found> hits;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(proxy); }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(r.m_collisionObject);
+    int child = ChildOf(b, r.m_localShapeInfo);
+    Collider* c = filter.ColliderOf(b, child);
+    if (!c || detail::ContainsPoint(*b, ChildShapeOf(b, child), from)) return m_closestHitFraction;
+    btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    Found f{c, b, float(r.m_hitFraction), from.lerp(to, r.m_hitFraction), n.normalized()};
+    if (all) {
+      auto it = std::find_if(hits.begin(), hits.end(), [c](auto& h) { return h.collider == c; });
+      if (it == hits.end()) hits.push_back(f);
+      else if (f.fraction < it->fraction) *it = f;
+      return m_closestHitFraction;
+    }
+    closest = f;
+    m_collisionObject = r.m_collisionObject;
+    m_closestHitFraction = r.m_hitFraction;
+    return r.m_hitFraction;
+  }
+};
+
+RaycastHit MakeHit(const Found& f, float length) {
+  RaycastHit h;
+  h.point = FromBt(f.point);
+  h.normal = FromBt(f.normal);
+  h.distance = f.fraction * length;
+  h.collider = f.collider;
+  h.gameObject = f.collider->gameObject();
+  if (f.body->kind == BodyKind::Rigid || f.body->kind == BodyKind::Trigger)
+    h.rigidbody = f.body->rigidbodyHandle.Get();
+  h.rigidbodyObject = h.rigidbody ? h.rigidbody->gameObject() : nullptr;
+  return h;
+}
+
+struct OverlapQuery : btCollisionWorld::ContactResultCallback {
+  Filter filter;
+  const btCollisionObject* probe;
+  std::vector<Collider*> found;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(proxy); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObjectWrapper* w = w0->getCollisionObject() == probe ? w1 : w0;
+    const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(w->getCollisionObject());
+    Collider* c = filter.ColliderOf(b, w->m_index);
+    if (c && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
+    return 0;
+  }
+};
+
+struct SweepQuery : btCollisionWorld::ConvexResultCallback {
+  Filter filter;
+  const std::vector<Collider*>* ignore = nullptr;
+  Found closest;
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(proxy); }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(r.m_hitCollisionObject);
+    Collider* c = filter.ColliderOf(b, ChildOf(b, r.m_localShapeInfo));
+    if (!c || (ignore && std::find(ignore->begin(), ignore->end(), c) != ignore->end()))
+      return m_closestHitFraction;
+    btVector3 n = normalInWorld
+                      ? r.m_hitNormalLocal
+                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    closest = Found{c, b, float(r.m_hitFraction), r.m_hitPointLocal, n.normalized()};
+    m_closestHitFraction = r.m_hitFraction;
+    return r.m_hitFraction;
+  }
+};
+
+}  // namespace
+
+namespace detail {
+
+bool ContainsPoint(const PhysicsBody& body, const ChildShape& child, const btVector3& point) {
+  if (!child.btShape) return false;
+  btTransform world = body.object->getWorldTransform();
+  if (body.compound) world = world * child.local;
+  btVector3 p = world.invXform(point);
+  switch (child.shape.kind) {
+    case ColliderShape::Kind::Box: {
+      btVector3 h = static_cast<const btBoxShape&>(*child.btShape).getHalfExtentsWithMargin();
+      return std::abs(p.x()) <= h.x() && std::abs(p.y()) <= h.y() && std::abs(p.z()) <= h.z();
+    }
+    case ColliderShape::Kind::Sphere:
+      return p.length() <= static_cast<const btSphereShape&>(*child.btShape).getRadius();
+    case ColliderShape::Kind::Capsule: {
+      auto& cap = static_cast<const btCapsuleShape&>(*child.btShape);
+      int axis = cap.getUpAxis();
+      float half = cap.getHalfHeight();
+      btVector3 q(0, 0, 0);  // nearest point of the capsule's core segment
+      q[axis] = std::clamp(float(p[axis]), -half, half);
+      return (p - q).length() <= cap.getRadius();
+    }
+    default: return false;
+  }
+}
+
+}  // namespace detail
+
+std::optional<RaycastHit> PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                                 LayerMask mask, QueryTriggerInteraction triggers) {
+  float dirLength = math::Length(direction);
+  if (dirLength < 1e-6f || !(maxDistance > 0)) return std::nullopt;
+  _impl->SyncStructure();
+  float length = std::min(maxDistance, kLongest);
+  RayQuery q;
+  q.filter = {mask, HitsTriggers(triggers)};
+  q.from = ToBt(origin);
+  q.to = ToBt(origin + direction / dirLength * length);
+  q.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+  _impl->dynamics->rayTest(q.from, q.to, q);
+  if (!q.closest.collider) return std::nullopt;
+  return MakeHit(q.closest, length);
+}
+
+std::vector<RaycastHit> PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                                  LayerMask mask, QueryTriggerInteraction triggers) {
+  std::vector<RaycastHit> out;
+  float dirLength = math::Length(direction);
+  if (dirLength < 1e-6f || !(maxDistance > 0)) return out;
+  _impl->SyncStructure();
+  float length = std::min(maxDistance, kLongest);
+  RayQuery q;
+  q.filter = {mask, HitsTriggers(triggers)};
+  q.all = true;
+  q.from = ToBt(origin);
+  q.to = ToBt(origin + direction / dirLength * length);
+  q.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+  _impl->dynamics->rayTest(q.from, q.to, q);
+  std::sort(q.hits.begin(), q.hits.end(), [](auto& a, auto& b) { return a.fraction < b.fraction; });
+  for (auto& f : q.hits) out.push_back(MakeHit(f, length));
+  return out;
+}
+
+std::vector<Collider*> PhysicsSystem::OverlapSphere(Vec3 center, float radius, LayerMask mask,
+                                                    QueryTriggerInteraction triggers) {
+  if (!(radius > 0)) return {};
+  _impl->SyncStructure();
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+  OverlapQuery q;
+  q.filter = {mask, HitsTriggers(triggers)};
+  q.probe = &probe;
+  _impl->dynamics->contactTest(&probe, q);
+  return q.found;
+}
+
+std::optional<RaycastHit> PhysicsSystem::SphereCast(Vec3 origin, float radius, Vec3 direction,
+                                                    float maxDistance, LayerMask mask,
+                                                    QueryTriggerInteraction triggers) {
+  float dirLength = math::Length(direction);
+  if (dirLength < 1e-6f || !(maxDistance > 0) || !(radius > 0)) return std::nullopt;
+  std::vector<Collider*> inside = OverlapSphere(origin, radius, mask, triggers);
+  float length = std::min(maxDistance, kLongest);
+  btSphereShape sphere(radius);
+  SweepQuery q;
+  q.filter = {mask, HitsTriggers(triggers)};
+  q.ignore = &inside;
+  btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+  btTransform to(btQuaternion::getIdentity(), ToBt(origin + direction / dirLength * length));
+  _impl->dynamics->convexSweepTest(&sphere, from, to, q);
+  if (!q.closest.collider) return std::nullopt;
+  return MakeHit(q.closest, length);
+}
+
+}  // namespace rf

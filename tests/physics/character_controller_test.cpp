@@ -1,0 +1,181 @@
+// The capsule mover in tiny scenes: walls, steps, slopes, grounding, and switching its
+// collisions off.
+#include "tests/physics/physics_scene.h"
+
+namespace rf {
+namespace {
+
+using testing_support::PhysicsScene;
+
+class CharacterControllerTest : public PhysicsScene {
+ protected:
+  CharacterController* Character(Vec3 at) {
+    GameObject* o = world.CreateObject("character");
+    o->transform().SetPosition(at);
+    auto* cc = o->AddComponent<CharacterController>();
+    cc->height = 2;
+    cc->radius = 0.5f;
+    cc->center = Vec3(0, 1, 0);
+    cc->stepOffset = 0.3f;
+    cc->slopeLimit = 45;
+    cc->skinWidth = 0.05f;
+    return cc;
+  }
+  /// Walks with a per-frame displacement plus the 50 m/s ground press the player uses.
+  void Walk(CharacterController* cc, Vec3 perFrame, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      cc->Move(perFrame + Vec3(0, -50 * 0.02f, 0));
+      Steps(1);
+    }
+  }
+};
+
+TEST_F(CharacterControllerTest, SlidesAlongAWallItWalksInto) {
+  Floor();
+  Box("wall", Vec3(0, 2, 2.5f), Vec3(40, 4, 1));  // faces -Z at z = 2
+  CharacterController* cc = Character(Vec3(0));
+  Walk(cc, Vec3(0.1f, 0, 0.1f), 50);
+  Vec3 p = cc->transform().position();
+  EXPECT_NEAR(p.z, 2 - 0.5f - 0.05f, 0.06f);  // held off the wall by its radius and skin
+  EXPECT_GT(p.x, 4.5f);                       // the sideways part of the walk carried on
+  EXPECT_NEAR(p.y, 0.05f, 0.06f);
+  EXPECT_TRUE(cc->isGrounded());
+  EXPECT_TRUE(cc->collisionFlags() & kCollisionSides);
+  EXPECT_NEAR(cc->velocity().x, 5, 0.3f);
+  EXPECT_NEAR(cc->velocity().z, 0, 0.3f);
+}
+
+TEST_F(CharacterControllerTest, ClimbsStepsUpToItsStepOffsetOnly) {
+  struct Case {
+    float height;
+    bool climbs;
+  };
+  for (Case c : {Case{0.15f, true}, Case{0.28f, true}, Case{0.35f, false}, Case{0.6f, false}}) {
+    World scene;
+    Physics::Install(scene);
+    GameObject* floor = scene.CreateObject("floor");
+    floor->transform().SetPosition(Vec3(0, -0.5f, 0));
+    floor->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+    GameObject* step = scene.CreateObject("step");
+    step->transform().SetPosition(Vec3(0, c.height / 2, 6));
+    step->AddComponent<BoxCollider>()->size = Vec3(10, c.height, 8);  // front face at z = 2
+    GameObject* o = scene.CreateObject("character");
+    auto* cc = o->AddComponent<CharacterController>();
+    cc->center = Vec3(0, 1, 0);
+    cc->stepOffset = 0.3f;
+    cc->skinWidth = 0.05f;
+    for (int i = 0; i < 60; ++i) {
+      cc->Move(Vec3(0, -1, 0.1f));
+      scene.Step(0.02f);
+    }
+    Vec3 p = o->transform().position();
+    if (c.climbs) {
+      EXPECT_GT(p.z, 5) << c.height;
+      EXPECT_NEAR(p.y, c.height + 0.05f, 0.06f) << c.height;
+    } else {
+      EXPECT_LT(p.z, 1.6f) << c.height;
+      EXPECT_NEAR(p.y, 0.05f, 0.06f) << c.height;
+    }
+    EXPECT_TRUE(cc->isGrounded()) << c.height;
+  }
+}
+
+TEST_F(CharacterControllerTest, StandsOnSlopesBelowItsLimitAndSlidesDownSteeperOnes) {
+  struct Case {
+    float degrees;
+    bool slides;
+  };
+  for (Case c : {Case{20, false}, Case{40, false}, Case{55, true}, Case{70, true}}) {
+    World scene;
+    Physics::Install(scene);
+    // A slab through the origin, tilted so the ground falls away toward +Z.
+    Quat tilt = math::AngleAxis(c.degrees, math::kRight);
+    Vec3 normal = tilt * math::kUp;
+    GameObject* slope = scene.CreateObject("slope");
+    slope->transform().SetPositionAndRotation(-normal * 0.5f, tilt);
+    slope->AddComponent<BoxCollider>()->size = Vec3(20, 1, 60);
+    GameObject* o = scene.CreateObject("character");
+    o->transform().SetPosition(Vec3(0, 1, 0));
+    auto* cc = o->AddComponent<CharacterController>();
+    cc->center = Vec3(0, 1, 0);
+    cc->slopeLimit = 45;
+    for (int i = 0; i < 20; ++i) {  // land
+      cc->Move(Vec3(0, -1, 0));
+      scene.Step(0.02f);
+    }
+    Vec3 landed = o->transform().position();
+    for (int i = 0; i < 30; ++i) {
+      cc->Move(Vec3(0, -1, 0));
+      scene.Step(0.02f);
+    }
+    Vec3 later = o->transform().position();
+    float drift = later.z - landed.z;
+    if (c.slides) {
+      EXPECT_GT(drift, 0.5f) << c.degrees;
+      EXPECT_FALSE(cc->isGrounded()) << c.degrees;
+    } else {
+      EXPECT_NEAR(drift, 0, 0.01f) << c.degrees;
+      EXPECT_TRUE(cc->isGrounded()) << c.degrees;
+    }
+    EXPECT_NEAR(later.x, 0, 0.01f) << c.degrees;
+  }
+}
+
+TEST_F(CharacterControllerTest, ReportsGroundAndVelocityFromTheLastMove) {
+  Floor();
+  CharacterController* cc = Character(Vec3(0, 3, 0));
+  Steps(1);
+  cc->Move(Vec3(0, -0.02f, 0));
+  EXPECT_FALSE(cc->isGrounded());
+  EXPECT_NEAR(cc->velocity().y, -1, 1e-3);
+  Walk(cc, Vec3(0), 10);
+  EXPECT_TRUE(cc->isGrounded());
+  EXPECT_NEAR(cc->transform().position().y, 0.05f, 0.06f);
+  cc->Move(Vec3(0, 0.5f, 0));  // a jump leaves the ground
+  EXPECT_FALSE(cc->isGrounded());
+  EXPECT_NEAR(cc->velocity().y, 0.5f / 0.02f, 1e-2);
+  // The player's ground check starts inside its own capsule and still finds the floor.
+  Walk(cc, Vec3(0), 5);
+  Vec3 from = cc->transform().position() + Vec3(0, 1, 0);
+  auto ground = Physics::SphereCast(from, cc->radius, -math::kUp, 0.6f * cc->height);
+  ASSERT_TRUE(ground);
+  EXPECT_EQ(ground->gameObject->name, "floor");
+}
+
+TEST_F(CharacterControllerTest, CollisionsSwitchOffAndTheColliderDisables) {
+  Floor();
+  CharacterController* cc = Character(Vec3(0));
+  // A ball rolled at the character (weightless, at chest height) stops at the capsule.
+  Rigidbody* ball = Sphere("ball", Vec3(0, 1, -3), 0.2f)->AddComponent<Rigidbody>();
+  ball->useGravity = false;
+  ball->SetVelocity(Vec3(0, 0, 5));
+  auto rayHitsCharacter = [&] {
+    auto hit = Physics::Raycast(Vec3(0, 1.6f, -5), math::kForward, 10);
+    return hit && hit->collider == cc;
+  };
+  EXPECT_TRUE(rayHitsCharacter());
+  Steps(40);
+  EXPECT_LT(ball->transform().position().z, -0.6f);
+  cc->detectCollisions = false;
+  ball->transform().SetPosition(Vec3(0, 1, -3));
+  ball->SetVelocity(Vec3(0, 0, 5));
+  Steps(40);
+  EXPECT_GT(ball->transform().position().z, 0.6f);  // passed through the capsule
+  EXPECT_FALSE(rayHitsCharacter());
+  // Walking still collides with the world.
+  Box("wall", Vec3(0, 2, 2.5f), Vec3(40, 4, 1));
+  Walk(cc, Vec3(0, 0, 0.2f), 30);
+  EXPECT_LT(cc->transform().position().z, 1.5f);
+  cc->detectCollisions = true;
+  Steps(1);
+  EXPECT_TRUE(rayHitsCharacter());
+  // A disabled controller neither moves nor blocks.
+  cc->SetEnabled(false);
+  Vec3 before = cc->transform().position();
+  EXPECT_EQ(cc->Move(Vec3(-3, 0, -3)), kCollisionNone);
+  EXPECT_EQ(cc->transform().position(), before);
+  EXPECT_FALSE(rayHitsCharacter());
+}
+
+}  // namespace
+}  // namespace rf

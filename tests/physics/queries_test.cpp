@@ -1,0 +1,218 @@
+// Scene queries against real Bullet: layer masks on every query kind, trigger policy, the
+// start-inside rule the ground check relies on, hit records of compound bodies, meshes, terrain.
+#include <functional>
+#include <string>
+
+#include "tests/physics/physics_scene.h"
+
+namespace rf {
+namespace {
+
+using testing_support::PhysicsScene;
+
+using QueriesTest = PhysicsScene;
+
+// Each query kind, aimed from the origin at a 2 m box centred 5 m ahead on +Z.
+struct QueryKind {
+  std::string name;
+  std::function<bool(LayerMask)> hits;
+};
+
+std::vector<QueryKind> AllQueries() {
+  return {
+      {"Raycast", [](LayerMask m) { return Physics::Raycast(Vec3(0), math::kForward, 100, m).has_value(); }},
+      {"RaycastAll", [](LayerMask m) { return !Physics::RaycastAll(Vec3(0), math::kForward, 100, m).empty(); }},
+      {"Linecast", [](LayerMask m) { return Physics::Linecast(Vec3(0), Vec3(0, 0, 10), m).has_value(); }},
+      {"SphereCast", [](LayerMask m) { return Physics::SphereCast(Vec3(0), 0.3f, math::kForward, 100, m).has_value(); }},
+      {"OverlapSphere", [](LayerMask m) { return !Physics::OverlapSphere(Vec3(0, 0, 5), 0.5f, m).empty(); }},
+  };
+}
+
+TEST(QueryLayers, EveryQueryKindHonoursTheLayerMask) {
+  struct Case {
+    int layer;
+    LayerMask mask;
+    bool hit;
+  };
+  const Case cases[] = {
+      {layers::kDefault, layers::kDefaultCastMask, true},
+      {layers::kIgnoreRaycast, layers::kDefaultCastMask, false},
+      {layers::kIgnoreRaycast, layers::kAll, true},
+      {9, layers::Bit(9), true},
+      {9, layers::Bit(8) | layers::Bit(10), false},
+      {9, 0, false},
+      {layers::kDefault, 1, true},
+  };
+  for (const Case& c : cases) {
+    for (const QueryKind& q : AllQueries()) {
+      World world;
+      GameObject* target = world.CreateObject("target");
+      target->SetLayer(c.layer);
+      target->transform().SetPosition(Vec3(0, 0, 5));
+      target->AddComponent<BoxCollider>()->size = Vec3(2);
+      EXPECT_EQ(q.hits(c.mask), c.hit) << q.name << " layer " << c.layer << " mask " << c.mask;
+    }
+  }
+}
+
+TEST_F(QueriesTest, RayHitRecordsPointNormalDistanceAndTheBodyOwner) {
+  GameObject* car = world.CreateObject("car");
+  car->transform().SetPosition(Vec3(0, 0, 10));
+  car->AddComponent<Rigidbody>()->isKinematic = true;
+  GameObject* door = Box("door", Vec3(0, 0, 10), Vec3(2, 2, 2), 0, math::kIdentity, car);
+  door->transform().SetLocalPosition(Vec3(0, 0, -1));  // front face at z = 8
+  Box("wall", Vec3(0, 0, 20), Vec3(10, 10, 1));
+
+  auto hit = Physics::Raycast(Vec3(0), math::kForward * 3.0f);  // direction need not be unit
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 8, 1e-3);
+  EXPECT_NEAR(hit->point.z, 8, 1e-3);
+  EXPECT_NEAR(hit->normal.z, -1, 1e-3);
+  EXPECT_EQ(hit->collider, door->GetComponent<BoxCollider>());
+  EXPECT_EQ(hit->gameObject, door);
+  EXPECT_EQ(hit->rigidbody, car->GetComponent<Rigidbody>());
+  EXPECT_EQ(hit->rigidbodyObject, car);
+  EXPECT_EQ(hit->hitObject(), car);
+
+  auto wallHit = Physics::Raycast(Vec3(3, 0, 0), math::kForward);  // misses the car
+  ASSERT_TRUE(wallHit);
+  EXPECT_EQ(wallHit->gameObject->name, "wall");
+  EXPECT_EQ(wallHit->rigidbody, nullptr);
+  EXPECT_EQ(wallHit->hitObject(), wallHit->gameObject);
+  EXPECT_FALSE(Physics::Raycast(Vec3(0), math::kForward, 7.9f));  // range ends short
+  EXPECT_FALSE(Physics::Raycast(Vec3(0), -math::kForward));
+}
+
+TEST_F(QueriesTest, CastsPassThroughCollidersTheyStartInside) {
+  Floor();
+  // A character's capsule from y 0 to y 2; the ground check casts from 1 m up, inside it.
+  GameObject* player = world.CreateObject("player");
+  auto* capsule = player->AddComponent<CapsuleCollider>();
+  capsule->center = Vec3(0, 1, 0);
+  capsule->radius = 0.4f;
+  auto ground = Physics::SphereCast(Vec3(0, 1, 0), 0.4f, -math::kUp, 0.6f * 2);
+  ASSERT_TRUE(ground);
+  EXPECT_EQ(ground->gameObject->name, "floor");
+  EXPECT_NEAR(ground->distance, 0.6f, 1e-2);
+
+  // A ray from inside a box reaches the wall behind it.
+  Box("crate", Vec3(0, 1, 5), Vec3(2));
+  Box("wall", Vec3(0, 1, 12), Vec3(10, 10, 1));
+  auto fromInside = Physics::Raycast(Vec3(0, 1, 5), math::kForward);
+  ASSERT_TRUE(fromInside);
+  EXPECT_EQ(fromInside->gameObject->name, "wall");
+  auto fromOutside = Physics::Raycast(Vec3(0, 1, 0.5f), math::kForward);
+  ASSERT_TRUE(fromOutside);
+  EXPECT_EQ(fromOutside->gameObject->name, "crate");
+
+  // A closed mesh is one-sided: a ray from outside meets its near face, one from inside leaves
+  // it without a hit.
+  GameObject* rock = world.CreateObject("rock");
+  rock->transform().SetPosition(Vec3(30, 0, 0));
+  std::vector<Vec3> v{{-2, -2, -2}, {2, -2, -2}, {2, 2, -2}, {-2, 2, -2},
+                      {-2, -2, 2},  {2, -2, 2},  {2, 2, 2},  {-2, 2, 2}};
+  std::vector<int> idx{0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                            3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+  rock->AddComponent<MeshCollider>()->SetMesh(v, idx);
+  auto outside = Physics::Raycast(Vec3(30, 0, -10), math::kForward);
+  ASSERT_TRUE(outside);
+  EXPECT_EQ(outside->gameObject, rock);
+  EXPECT_NEAR(outside->point.z, -2, 1e-3);
+  EXPECT_NEAR(outside->normal.z, -1, 1e-3);
+  EXPECT_FALSE(Physics::Raycast(Vec3(30, 0, 0), math::kForward));
+}
+
+TEST_F(QueriesTest, TriggerPolicyDecidesWhetherVolumesStopCasts) {
+  GameObject* zone = Box("zone", Vec3(0, 0, 5), Vec3(4));
+  zone->GetComponent<BoxCollider>()->isTrigger = true;
+  Box("wall", Vec3(0, 0, 12), Vec3(10, 10, 1));
+  struct Case {
+    bool global;
+    QueryTriggerInteraction policy;
+    const char* first;
+  };
+  const Case cases[] = {
+      {true, QueryTriggerInteraction::UseGlobal, "zone"},
+      {false, QueryTriggerInteraction::UseGlobal, "wall"},
+      {false, QueryTriggerInteraction::Collide, "zone"},
+      {true, QueryTriggerInteraction::Ignore, "wall"},
+  };
+  for (const Case& c : cases) {
+    Physics::queriesHitTriggers = c.global;
+    auto ray = Physics::Raycast(Vec3(0), math::kForward, 100, layers::kAll, c.policy);
+    auto sphere = Physics::SphereCast(Vec3(0), 0.2f, math::kForward, 100, layers::kAll, c.policy);
+    ASSERT_TRUE(ray && sphere);
+    EXPECT_EQ(ray->gameObject->name, c.first);
+    EXPECT_EQ(sphere->gameObject->name, c.first);
+    bool zoneOverlaps = !Physics::OverlapSphere(Vec3(0, 0, 5), 0.5f, layers::kAll, c.policy).empty();
+    EXPECT_EQ(zoneOverlaps, std::string(c.first) == "zone");
+  }
+  Physics::queriesHitTriggers = true;
+}
+
+TEST_F(QueriesTest, RaycastAllGivesEachColliderOnceNearestFirst) {
+  Box("c", Vec3(0, 0, 9), Vec3(1));
+  Box("a", Vec3(0, 0, 3), Vec3(1));
+  Box("b", Vec3(0, 0, 6), Vec3(1));
+  Box("aside", Vec3(3, 0, 6), Vec3(1));
+  auto hits = Physics::RaycastAll(Vec3(0), math::kForward);
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].gameObject->name, "a");
+  EXPECT_EQ(hits[1].gameObject->name, "b");
+  EXPECT_EQ(hits[2].gameObject->name, "c");
+  EXPECT_NEAR(hits[1].distance, 5.5f, 1e-3);
+}
+
+TEST_F(QueriesTest, OverlapSphereMeasuresToTheColliderSurface) {
+  // Box faces 4.9 and 5.1 m from the blast; the 5 m sphere touches only the first.
+  Box("near", Vec3(5.4f, 0, 0), Vec3(1));
+  Box("far", Vec3(-5.6f, 0, 0), Vec3(1));
+  auto found = Physics::OverlapSphere(Vec3(0), 5);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->gameObject()->name, "near");
+}
+
+TEST_F(QueriesTest, TerrainAndMovedStaticCollidersAnswerWhereTheyAre) {
+  // A 10 x 10 m terrain of 11 x 11 samples, rising 0.5 m per metre along +X.
+  GameObject* terrain = world.CreateObject("terrain");
+  terrain->transform().SetPosition(Vec3(-5, 0, -5));
+  auto* tc = terrain->AddComponent<TerrainCollider>();
+  std::vector<float> heights(121);
+  for (int z = 0; z < 11; ++z)
+    for (int x = 0; x < 11; ++x) heights[z * 11 + x] = 0.5f * x;
+  tc->SetHeights(11, 11, heights);
+  tc->size = Vec3(10, 0, 10);
+  struct Case {
+    float x, z, height;
+  };
+  for (Case c : {Case{-5, 0, 0}, Case{0, 0, 2.5f}, Case{2.5f, -3, 3.75f}, Case{4.9f, 4.9f, 4.95f}}) {
+    auto hit = Physics::Raycast(Vec3(c.x, 20, c.z), -math::kUp);
+    ASSERT_TRUE(hit) << c.x << "," << c.z;
+    EXPECT_NEAR(hit->point.y, c.height, 1e-3) << c.x << "," << c.z;
+    EXPECT_EQ(hit->gameObject, terrain);
+  }
+
+  // Game code moves a static crate: the next physics step carries its body along.
+  GameObject* crate = Box("crate", Vec3(0, 10, 0), Vec3(1));
+  ASSERT_TRUE(Physics::Raycast(Vec3(0, 10, -5), math::kForward));
+  crate->transform().SetPosition(Vec3(20, 10, 0));
+  Steps(1);
+  EXPECT_FALSE(Physics::Raycast(Vec3(0, 10, -5), math::kForward));
+  auto moved = Physics::Raycast(Vec3(20, 10, -5), math::kForward);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->gameObject, crate);
+  // Scale grows the shape.
+  crate->transform().SetLocalScale(Vec3(4));
+  Steps(1);
+  auto scaled = Physics::Raycast(Vec3(21.5f, 10, -5), math::kForward);
+  ASSERT_TRUE(scaled);
+  EXPECT_NEAR(scaled->point.z, -2, 1e-3);
+  // A disabled collider is gone at once; enabled again it is back.
+  crate->GetComponent<BoxCollider>()->SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast(Vec3(20, 10, -5), math::kForward));
+  crate->GetComponent<BoxCollider>()->SetEnabled(true);
+  EXPECT_TRUE(Physics::Raycast(Vec3(20, 10, -5), math::kForward));
+}
+
+}  // namespace
+}  // namespace rf

@@ -140,9 +140,10 @@ Rgba Ground(float u, float v) {
   float soil = n.Fractal(u, v, 4, 5);
   float green = Smooth(0.45f, 0.7f, patch.Fractal(u, v, 2, 3));
   float dots = grit.Value(u, v, 128);
-  Rgba dirt = Scale({0.55f, 0.5f, 0.42f, 1}, 0.8f + 0.3f * soil);
-  Rgba grass = Scale({0.38f, 0.47f, 0.29f, 1}, 0.8f + 0.3f * soil);
-  Rgba c = Mix(dirt, grass, green * 0.8f);
+  // Gentle variation only: the tile repeats every few metres and a strong pattern would show.
+  Rgba dirt = Scale({0.5f, 0.47f, 0.38f, 1}, 0.88f + 0.16f * soil);
+  Rgba grass = Scale({0.4f, 0.46f, 0.3f, 1}, 0.88f + 0.16f * soil);
+  Rgba c = Mix(dirt, grass, 0.35f + green * 0.3f);
   if (dots > 0.9f) c = Scale(c, 0.85f);
   return c;
 }

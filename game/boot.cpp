@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "engine/anim/animation_types.h"
 #include "engine/audio/audio_types.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/anim/animation_types.h"
 #include "engine/physics/physics_registry.h"
 #include "engine/render/install.h"
 #include "engine/render/render_types.h"
@@ -18,15 +20,26 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_types.h"
+#include "game/camera/tps_camera.h"
 #include "game/core/base.h"
+#include "game/core/desktop_input.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
+#include "game/player/player_registration.h"
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
+#include "game/ui/hud/combat_hud.h"
+#include "game/enemies/soldiers/enemy_weapon.h"
+#include "game/sandbox/training_turret.h"
+#include "game/core/desktop_input.h"
 #include "game/sandbox/fly_camera.h"
 #include "game/sandbox/play_button.h"
 
 namespace rimfire {
+// From game/projectiles/bullet.h, which cannot share a unit with the UI headers while the
+// physics and UI layers both name a RaycastHit.
+void RegisterBulletTypes();
+
 namespace {
 // The home scene's placeholder turns slowly until the menu arrives.
 class Spinner : public rf::Component {
@@ -60,9 +73,16 @@ void RegisterTypes() {
   rf::RegisterAnimationTypes();
   rf::RegisterUiTypes();
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
+  RegisterBulletTypes();
+  RegisterPlayerTypes();
+  TPSCamera::Register();
+  DesktopInput::Register();
   RegisterFlyCamera();
   RegisterPlayButton();
   RegisterFlowPanels();
+  RegisterCombatHud();
+  RegisterEnemyWeapon();
+  RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();
 }
@@ -110,7 +130,9 @@ int CheckScenes(const rf::AppOptions& options) {
       ++templates;
     }
   }
-  for (auto& w : warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+  std::set<std::string> seen;  // a template's warnings come with each scene that reads it first
+  for (auto& w : warnings)
+    if (seen.insert(w).second) std::fprintf(stderr, "warning: %s\n", w.c_str());
   for (auto& e : errors) std::fprintf(stderr, "error: %s\n", e.c_str());
   std::printf("scenes checked: %zu, templates checked: %d, errors: %zu\n", scenes.size(), templates, errors.size());
   return errors.empty() ? 0 : 1;

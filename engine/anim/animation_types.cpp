@@ -42,6 +42,7 @@ void Animator::Register() {
       .Field("speed", &Animator::speed)
       .Field("updateMode", &Animator::updateMode)
       .Field("parameters", &Animator::parameters)
+      .Field("restPoseOnDisable", &Animator::restPoseOnDisable)
       .TraceState();
 }
 

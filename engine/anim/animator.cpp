@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/animation_system.h"
-#include "engine/anim/two_bone_ik.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -22,13 +21,6 @@ bool MotionLoops(const Motion& m) {
   return true;
 }
 
-// Limb chains for the IK goals, in IKGoal order: root, middle, end.
-constexpr const char* kChains[kIKGoalCount][3] = {
-    {"LeftThigh", "LeftShin", "LeftFoot"},
-    {"RightThigh", "RightShin", "RightFoot"},
-    {"LeftUpperArm", "LeftForearm", "LeftHand"},
-    {"RightUpperArm", "RightForearm", "RightHand"},
-};
 }  // namespace
 
 Animator::Animator(const Animator& o)
@@ -38,6 +30,7 @@ Animator::Animator(const Animator& o)
       speed(o.speed),
       updateMode(o.updateMode),
       parameters(o.parameters),
+      restPoseOnDisable(o.restPoseOnDisable),
       _controller(o._controller),
       _values(o._values),
       _restPosition(o._restPosition),
@@ -222,14 +215,19 @@ void Animator::EnsureBound() {
     _restPosition.assign(size_t(rig.count()), Vec3(0));
     _restRotation.assign(size_t(rig.count()), Quat(1, 0, 0, 0));
   }
+  int found = 0;
   for (int i = 0; i < rig.count(); ++i) {
     GameObject* b = gameObject()->Find(rig.bones[size_t(i)]);
     _bones[size_t(i)] = b;
+    found += b != nullptr;
     if (b && !keepRest) {
       _restPosition[size_t(i)] = b->transform().localPosition();
       _restRotation[size_t(i)] = b->transform().localRotation();
     }
   }
+  if (found == 0)
+    log::Warning("Animator on " + gameObject()->name + ": no bones of the " + rig.name + " rig below it (first: " +
+                 rig.bones.front() + ")");
 }
 
 GameObject* Animator::GetBone(int i) const {
@@ -516,53 +514,16 @@ void Animator::ApplyRootMotion(Vec3 localVelocity, float turn, float dt) {
   t.SetPositionAndRotation(t.position() + _deltaPosition, _deltaRotation * t.rotation());
 }
 
-// ---------------------------------------------------------------- IK
-
-void Animator::SetIKPosition(IKGoal g, Vec3 p) { _ik[int(g)].position = p; }
-void Animator::SetIKRotation(IKGoal g, Quat q) { _ik[int(g)].rotation = glm::normalize(q); }
-void Animator::SetIKPositionWeight(IKGoal g, float w) { _ik[int(g)].positionWeight = math::Clamp01(w); }
-void Animator::SetIKRotationWeight(IKGoal g, float w) { _ik[int(g)].rotationWeight = math::Clamp01(w); }
-void Animator::SetLookAtPosition(Vec3 p) { _lookAt = p; }
-void Animator::SetLookAtWeight(float w, float body, float head) {
-  _lookWeight = math::Clamp01(w);
-  _lookBody = math::Clamp01(body);
-  _lookHead = math::Clamp01(head);
-}
-
-void Animator::SolveIK() {
-  if (!ctl() || !_bound) return;
-  const Rig& rig = ctl()->rig();
-  if (_lookWeight > 0) {
-    const std::pair<const char*, float> turners[] = {{"Chest", _lookBody}, {"Head", _lookHead}};
-    for (auto& [name, share] : turners) {
-      GameObject* b = GetBone(rig.Find(name));
-      if (!b || share <= 0) continue;
-      Transform& t = b->transform();
-      Quat turn = math::FromToRotation(t.forward(), _lookAt - t.position());
-      t.SetRotation(math::Slerp(Quat(1, 0, 0, 0), turn, _lookWeight * share) * t.rotation());
-    }
-  }
-  const Vec3 forward = transform().forward();
-  for (int g = 0; g < kIKGoalCount; ++g) {
-    const Goal& goal = _ik[g];
-    if (goal.positionWeight <= 0 && goal.rotationWeight <= 0) continue;
-    GameObject* a = GetBone(rig.Find(kChains[g][0]));
-    GameObject* b = GetBone(rig.Find(kChains[g][1]));
-    GameObject* c = GetBone(rig.Find(kChains[g][2]));
-    if (!a || !b || !c) continue;
-    // Knees bend forward, elbows back and a little out.
-    Vec3 hint = g < 2 ? forward : -forward;
-    SolveTwoBoneIK(a->transform(), b->transform(), c->transform(), goal.position, goal.positionWeight, hint);
-    if (goal.rotationWeight > 0)
-      c->transform().SetRotation(math::Slerp(c->transform().rotation(), goal.rotation, goal.rotationWeight));
-  }
-}
-
 // ---------------------------------------------------------------- lifecycle
 
 void Animator::OnEnable() { AnimationSystem::Of(world()).Add(this); }
 void Animator::OnDisable() {
   if (auto* s = world().GetSystem<AnimationSystem>()) s->Remove(this);
+  if (restPoseOnDisable && _bound) {
+    Pose rest;
+    rest.Reset();
+    ApplyPose(rest);
+  }
 }
 
 bool Animator::WriteState(nlohmann::json& out) const {
@@ -571,7 +532,7 @@ bool Animator::WriteState(nlohmann::json& out) const {
   auto layers = nlohmann::json::array();
   for (int i = 0; i < layerCount(); ++i) {
     auto cur = GetCurrentStateInfo(i);
-    nlohmann::json l = {{"state", cur.name}, {"t", std::round(cur.normalizedTime * 1000) / 1000}};
+    nlohmann::json l = {{"state", cur.name}, {"t", std::round(double(cur.normalizedTime) * 1000) / 1000}};
     if (auto next = GetNextStateInfo(i)) l["next"] = next->name;
     layers.push_back(std::move(l));
   }

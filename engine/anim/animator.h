@@ -56,6 +56,9 @@ class Animator : public Component {
   float speed = 1;  // playback rate of every layer
   AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
   std::vector<AnimatorParameterValue> parameters;  // applied whenever a controller is taken up
+  /// Disabling puts the bones back at rest (a picked-up weapon stops turning square in the
+  /// hand); by default they stay as they were (ragdolls take over from there).
+  bool restPoseOnDisable = false;
 
   /// Uses another controller; the state machines restart at their default states.
   void SetController(std::shared_ptr<const AnimatorController> c, std::string path = "");
@@ -116,6 +119,7 @@ class Animator : public Component {
   float GetIKPositionWeight(IKGoal goal) const { return _ik[int(goal)].positionWeight; }
   float GetIKRotationWeight(IKGoal goal) const { return _ik[int(goal)].rotationWeight; }
   void SetLookAtPosition(Vec3 position);
+  Vec3 GetLookAtPosition() const { return _lookAt; }
   /// Overall weight, and the share of the turn taken by the chest and by the head.
   void SetLookAtWeight(float weight, float bodyWeight = 0, float headWeight = 1);
   /// A humanoid bone's object (null when unbound or the rig has no such bone).

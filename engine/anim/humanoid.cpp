@@ -1,7 +1,12 @@
 #include "engine/anim/humanoid.h"
 
+#include <algorithm>
+
 #include "engine/anim/animator.h"
 #include "engine/core/world.h"
+#include "engine/physics/character_joint.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/reflect.h"
@@ -136,6 +141,82 @@ Built Build(GameObject& root, const Desc& desc, bool withShapes) {
   return out;
 }
 
+void AddRagdoll(const Built& body, const Desc& desc, float mass) {
+  const Proportions& p = desc.proportions;
+  const auto rest = RestPositions(p);
+  const float t = p.limbThickness;
+  struct Part {
+    int bone;
+    int joinedTo;  // bone of the body it hangs from, -1 for none
+    float share;   // of the mass
+    Vec3 axis;     // twist axis of the joint
+    float twist, swing1, swing2;
+  };
+  // The torso body sits on the spine bone and carries the chest; the head hangs from it.
+  const Part parts[] = {
+      {Hips, -1, 0.17f, {1, 0, 0}, 0, 0, 0},
+      {Spine, Hips, 0.29f, {1, 0, 0}, 25, 15, 15},
+      {Head, Spine, 0.07f, {1, 0, 0}, 35, 30, 30},
+      {LeftUpperArm, Spine, 0.035f, {0, 1, 0}, 40, 70, 70},
+      {RightUpperArm, Spine, 0.035f, {0, 1, 0}, 40, 70, 70},
+      {LeftForearm, LeftUpperArm, 0.03f, {1, 0, 0}, 70, 5, 5},
+      {RightForearm, RightUpperArm, 0.03f, {1, 0, 0}, 70, 5, 5},
+      {LeftThigh, Hips, 0.115f, {1, 0, 0}, 60, 30, 30},
+      {RightThigh, Hips, 0.115f, {1, 0, 0}, 60, 30, 30},
+      {LeftShin, LeftThigh, 0.055f, {1, 0, 0}, 70, 5, 5},
+      {RightShin, RightThigh, 0.055f, {1, 0, 0}, 70, 5, 5},
+  };
+  auto capsule = [](GameObject* o, float radius, float length) {
+    auto* c = o->AddComponent<CapsuleCollider>();
+    c->radius = radius;
+    c->height = std::max(length, 2 * radius);
+    c->center = {0, -length * 0.5f, 0};
+  };
+  for (const Part& part : parts) {
+    GameObject* o = body.bones[size_t(part.bone)];
+    switch (part.bone) {
+      case Hips: {
+        auto* c = o->AddComponent<BoxCollider>();
+        c->size = {p.hipWidth + t * 1.3f, 0.2f, p.bodyDepth * 0.9f};
+        break;
+      }
+      case Spine: {
+        const float len = rest[Chest].y + rest[Neck].y;
+        auto* c = o->AddComponent<BoxCollider>();
+        c->size = {p.shoulderWidth + t * 0.4f, len, p.bodyDepth};
+        c->center = {0, len * 0.5f, 0};
+        break;
+      }
+      case Head: {
+        auto* c = o->AddComponent<SphereCollider>();
+        c->radius = p.headSize * 0.55f;
+        c->center = {0, p.headSize * 0.5f, 0};
+        break;
+      }
+      case LeftForearm:
+      case RightForearm: capsule(o, t * 0.45f, -rest[size_t(part.bone + 1)].y + 0.16f); break;
+      case LeftShin:
+      case RightShin: capsule(o, t * 0.6f, -rest[size_t(part.bone + 1)].y + p.hipHeightExtra); break;
+      default: capsule(o, part.bone == LeftThigh || part.bone == RightThigh ? t * 0.72f : t * 0.5f,
+                       -rest[size_t(part.bone + 1)].y);
+    }
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->mass = mass * part.share;
+    rb->isKinematic = true;
+    rb->angularDrag = 0.5f;
+  }
+  for (const Part& part : parts) {
+    if (part.joinedTo < 0) continue;
+    GameObject* o = body.bones[size_t(part.bone)];
+    auto* j = o->AddComponent<CharacterJoint>();
+    j->connectedBody = body.bones[size_t(part.joinedTo)]->GetComponent<Rigidbody>();
+    j->axis = part.axis;
+    j->twistLimit = part.twist;
+    j->swingLimit1 = part.swing1;
+    j->swingLimit2 = part.swing2;
+  }
+}
+
 Built Create(World& world, const Desc& desc, std::string name, GameObject* parent, bool withShapes) {
   GameObject* root = world.CreateObject(std::move(name), parent);
   return Build(*root, desc, withShapes);
@@ -150,7 +231,8 @@ void HumanoidBody::Awake() {
   humanoid::Desc d = variant == HumanoidVariant::Soldier  ? humanoid::Desc::Soldier()
                      : variant == HumanoidVariant::Zombie ? humanoid::Desc::Zombie()
                                                           : humanoid::Desc::Player();
-  humanoid::Build(*gameObject(), d, shapes);
+  humanoid::Built built = humanoid::Build(*gameObject(), d, shapes);
+  if (ragdoll) humanoid::AddRagdoll(built, d);
   if (auto* a = GetComponent<Animator>()) a->Rebind();
 }
 
@@ -158,7 +240,10 @@ void HumanoidBody::Register() {
   RegisterEnum<HumanoidVariant>("HumanoidVariant", {{"Player", HumanoidVariant::Player},
                                                     {"Soldier", HumanoidVariant::Soldier},
                                                     {"Zombie", HumanoidVariant::Zombie}});
-  RegisterComponent<HumanoidBody>().Field("variant", &HumanoidBody::variant).Field("shapes", &HumanoidBody::shapes);
+  RegisterComponent<HumanoidBody>()
+      .Field("variant", &HumanoidBody::variant)
+      .Field("shapes", &HumanoidBody::shapes)
+      .Field("ragdoll", &HumanoidBody::ragdoll);
 }
 
 }  // namespace rf

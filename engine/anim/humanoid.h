@@ -93,6 +93,11 @@ struct Built {
 /// MeshRenderer of a primitive, placed at the part's offset and scaled to its size) under
 /// `root`, at rest.
 Built Build(GameObject& root, const Desc& desc, bool withShapes = true);
+/// Gives the bones a ragdoll: kinematic rigid bodies with colliders (hips, torso, head, upper
+/// and lower arms and legs) joined by character joints. At rest the bodies follow the
+/// animation; to let the body fall, disable the Animator and make the rigid bodies dynamic.
+/// `mass` is the whole body's in kilograms.
+void AddRagdoll(const Built& body, const Desc& desc, float mass = 70);
 /// Makes a root object named `name` at the origin and builds a humanoid under it.
 Built Create(World& world, const Desc& desc, std::string name, GameObject* parent = nullptr, bool withShapes = true);
 
@@ -112,6 +117,7 @@ class HumanoidBody : public Component {
   static constexpr const char* kTypeName = "HumanoidBody";
   HumanoidVariant variant = HumanoidVariant::Player;
   bool shapes = true;
+  bool ragdoll = false;  // kinematic ragdoll bodies on the bones (soldiers that die as ragdolls)
 
   void Awake() override;
   static void Register();

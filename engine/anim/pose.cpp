@@ -6,6 +6,9 @@
 #include "engine/anim/humanoid.h"
 
 namespace rf {
+namespace props {
+void RegisterPoses();
+}
 namespace {
 struct Registry {
   std::map<std::string, std::unique_ptr<Rig>, std::less<>> rigs;
@@ -17,7 +20,7 @@ Registry& Reg() {
 }
 void EnsureBuiltins() {
   // A magic static: asset loads may reach here first from the loading thread.
-  static const bool once = (humanoid::RegisterPoses(), true);
+  static const bool once = (humanoid::RegisterPoses(), props::RegisterPoses(), true);
   (void)once;
 }
 std::string Key(std::string_view rig, std::string_view name) {

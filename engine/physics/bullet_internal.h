@@ -55,6 +55,8 @@ struct PhysicsBody {
   uint32_t layerBits = 0;
   uint64_t syncedVersion = 0;
   btVector3 preStepVelocity{0, 0, 0};  // for the relative speed of new collisions
+  btTransform previousPose = btTransform::getIdentity();  // before the last step (interpolation)
+  uint64_t shownVersion = 0;  // transform version while the blended pose is shown; 0 when not
   int depth = 0;  // hierarchy depth of the owner: write-back runs parents first
   bool inWorld = false;
   // Rigid body settings last applied.
@@ -191,6 +193,8 @@ struct PhysicsSystem::Impl {
   void SyncState();
   void SyncBodyPose(detail::PhysicsBody& b);
   void WriteBack();
+  void ShowInterpolated();
+  void RestoreInterpolated();
   void CollectContacts();
   void Dispatch();
   bool ShouldPair(const detail::PhysicsBody& a, const detail::PhysicsBody& b) const;

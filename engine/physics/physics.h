@@ -31,6 +31,9 @@ class PhysicsSystem : public WorldSystem {
   int order() const override { return -100; }
   void FixedStep(float dt) override;
   void AfterPhysics() override;
+  /// Interpolating bodies show their blended pose from here until the end of the frame.
+  void SolveIK() override;
+  void EndOfFrame() override;
 
   /// Metres per second squared; (0, -9.81, 0) by default.
   Vec3 gravity() const;

@@ -84,6 +84,7 @@ void RegisterPhysicsTypes() {
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("isKinematic", &Rigidbody::isKinematic)
+      .Field("interpolate", &Rigidbody::interpolate)
       .Validate([](Rigidbody& rb, Validation&) {
         rb.mass = std::max(1e-3f, rb.mass);
         rb.drag = std::max(0.0f, rb.drag);

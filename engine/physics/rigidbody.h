@@ -19,6 +19,9 @@ class Rigidbody : public Component {
   /// Kinematic bodies are moved only through their transform (edits are picked up at the next
   /// fixed step; SetKinematic applies at once).
   bool isKinematic = false;
+  /// Rendering sees the pose blended between the last two fixed steps (game code always sees
+  /// the pose of the last step).
+  bool interpolate = false;
 
   /// Switches between kinematic and dynamic now, keeping the current velocity.
   void SetKinematic(bool kinematic);

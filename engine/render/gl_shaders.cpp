@@ -75,6 +75,9 @@ uniform vec3 uLightColor;  // colour x intensity
 uniform vec3 uAmbient;
 uniform vec4 uShadow;      // on, strength, soft, depth bias
 uniform vec2 uShadowTexel;
+uniform vec2 uShadowFade;  // metres from the camera where shadows start and finish fading out
+uniform vec4 uTexST;
+uniform float uWorldUV;
 uniform float uUnlit;
 uniform float uCutoff;
 out vec4 fragColor;
@@ -93,7 +96,14 @@ float SampleShadow() {
 }
 
 void main() {
-  vec4 base = texture(uTex, vUv) * vColor;
+  vec2 uv = vUv;
+  if (uWorldUV > 0.5) {
+    // Box mapping in metres: the texture tiles evenly however the mesh is scaled.
+    vec3 a = abs(vNormal);
+    vec2 w = a.x > a.y && a.x > a.z ? vWorld.zy : (a.y > a.z ? vWorld.xz : vWorld.xy);
+    uv = w * uTexST.xy + uTexST.zw;
+  }
+  vec4 base = texture(uTex, uv) * vColor;
   if (base.a < uCutoff) discard;
   vec3 color;
   if (uUnlit > 0.5) {
@@ -102,7 +112,11 @@ void main() {
     vec3 n = normalize(vNormal);
     float ndl = max(dot(n, -uLightDir), 0.0);
     float lit = 1.0;
-    if (uShadow.x > 0.5 && vEmission.a > 0.5 && ndl > 0.0) lit = SampleShadow();
+    if (uShadow.x > 0.5 && vEmission.a > 0.5 && ndl > 0.0) {
+      lit = SampleShadow();
+      float d = distance(vWorld, uCameraPos);
+      lit = mix(lit, 1.0, clamp((d - uShadowFade.x) / max(uShadowFade.y - uShadowFade.x, 0.001), 0.0, 1.0));
+    }
     float direct = ndl * (1.0 - uShadow.y * (1.0 - lit));
     // Sky-ish ambient from above, a little less from below, so unlit faces keep their shape.
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);

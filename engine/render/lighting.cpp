@@ -55,6 +55,11 @@ Sky* Sky::Active(World& world) {
   return list.empty() ? nullptr : list.front();
 }
 
+Material* Sky::ActiveMaterial(World& world) {
+  Sky* s = Active(world);
+  return s ? &s->material() : nullptr;
+}
+
 void Sky::Awake() { sharedMaterial(); }
 void Sky::OnEnable() { RenderRegistry::Add(RenderRegistry::Of(world()).skies, this); }
 void Sky::OnDisable() { RenderRegistry::Remove(RenderRegistry::Of(world()).skies, this); }

@@ -11,7 +11,7 @@ Material::Material() : _id(g_nextMaterialId++) {}
 
 Material::Material(const Material& o)
     : name(o.name), shader(o.shader), blend(o.blend), color(o.color), mainTexture(o.mainTexture),
-      textureScale(o.textureScale), textureOffset(o.textureOffset), emission(o.emission),
+      textureScale(o.textureScale), textureOffset(o.textureOffset), worldMapping(o.worldMapping), emission(o.emission),
       alphaCutoff(o.alphaCutoff), _id(g_nextMaterialId++), _floats(o._floats), _colors(o._colors) {}
 
 Material& Material::operator=(const Material& o) {
@@ -22,6 +22,7 @@ Material& Material::operator=(const Material& o) {
   mainTexture = o.mainTexture;
   textureScale = o.textureScale;
   textureOffset = o.textureOffset;
+  worldMapping = o.worldMapping;
   emission = o.emission;
   alphaCutoff = o.alphaCutoff;
   _floats = o._floats;

@@ -40,8 +40,11 @@ class Material {
   BlendMode blend = BlendMode::Opaque;
   Color color{1, 1, 1, 1};
   AssetRef<Texture> mainTexture;  // empty: plain colour
-  Vec2 textureScale{1, 1};
+  Vec2 textureScale{1, 1};  // with worldMapping: tiles per metre
   Vec2 textureOffset{0, 0};
+  /// Textures laid by world position (box mapping) rather than the mesh's uvs: a wall made of
+  /// a stretched cube keeps square bricks.
+  bool worldMapping = false;
   Color emission{0, 0, 0, 1};  // added to the lit colour (rgb)
   float alphaCutoff = 0.5f;
   /// Drawn in the transparent pass (Transparent or Additive blending, or a colour alpha < 1).

@@ -25,8 +25,8 @@ void ParticleSystem::Stop(bool clear) {
 void ParticleSystem::Emit(int count) {
   Random& rng = Rng();
   const Transform& t = transform();
-  Vec3 origin = t.position();
-  Quat rot = t.rotation();
+  Vec3 origin = worldSpace ? t.position() : Vec3(0);
+  Quat rot = worldSpace ? t.rotation() : math::kIdentity;
   float cosMax = std::cos(glm::radians(std::clamp(coneAngle, 0.0f, 180.0f)));
   for (int i = 0; i < count && int(_particles.size()) < maxParticles; ++i) {
     // A uniform direction inside the cone around forward.
@@ -46,6 +46,7 @@ void ParticleSystem::Emit(int count) {
 void ParticleSystem::Simulate(float dt) {
   if (dt <= 0) return;
   Vec3 g(0, -9.81f * gravityModifier, 0);
+  if (!worldSpace) g = glm::inverse(transform().rotation()) * g;
   float keep = std::pow(std::clamp(1 - drag, 0.0f, 1.0f), dt);
   for (Particle& p : _particles) {
     p.age += dt;
@@ -77,6 +78,10 @@ void ParticleSystem::Simulate(float dt) {
 
 Color ParticleSystem::ColorOf(const Particle& p) const {
   return math::Lerp(startColor, endColor, p.age / p.lifetime);
+}
+
+Vec3 ParticleSystem::WorldPosition(const Particle& p) const {
+  return worldSpace ? p.position : transform().TransformPoint(p.position);
 }
 
 float ParticleSystem::SizeOf(const Particle& p) const {

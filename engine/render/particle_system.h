@@ -13,8 +13,8 @@
 namespace rf {
 
 struct Particle {
-  Vec3 position{0};  // world space
-  Vec3 velocity{0};  // metres per second
+  Vec3 position{0};  // world space, or the object's space when not simulated in world space
+  Vec3 velocity{0};  // metres per second, in the same space
   float age = 0;       // seconds
   float lifetime = 1;  // seconds
   float size = 0.1f;   // metres across
@@ -40,6 +40,8 @@ class ParticleSystem : public Component {
   float coneAngle = 25;         // degrees around the object's forward axis; 180: all around
   float shapeRadius = 0;        // metres: particles start within this sphere
   int maxParticles = 1000;
+  /// Off: particles live in the object's space and move with it (a muzzle flash on a gun).
+  bool worldSpace = true;
   AssetRef<Material> material;  // empty: soft white dots, alpha blended
 
   void Play();
@@ -57,6 +59,7 @@ class ParticleSystem : public Component {
   /// Colour and size of a particle now.
   Color ColorOf(const Particle& p) const;
   float SizeOf(const Particle& p) const;
+  Vec3 WorldPosition(const Particle& p) const;
   /// Advances the effect by `dt` seconds (Update does it with the frame's time).
   void Simulate(float dt);
 

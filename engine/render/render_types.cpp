@@ -1,11 +1,13 @@
 #include "engine/render/render_types.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "engine/render/camera.h"
 #include "engine/render/decal.h"
+#include "engine/render/gltf_mesh.h"
 #include "engine/render/light.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_renderer.h"
@@ -38,7 +40,15 @@ std::shared_ptr<Mesh> LoadMeshAsset(const std::string& path, std::string& error)
     // The shared primitive itself, so file and code cubes draw in one batch; the asset is
     // handed out read-only.
     if (path == name) return std::const_pointer_cast<Mesh>(Primitive(type));
-  error = "unknown mesh (meshes are primitive:Cube, Sphere, Capsule, Cylinder, Cone, Plane or Quad)";
+  auto ends = [&](const char* ext) {
+    size_t n = std::strlen(ext);
+    return path.size() > n && path.compare(path.size() - n, n, ext) == 0;
+  };
+  if (ends(".gltf") || ends(".glb")) {
+    auto mesh = LoadGltfMesh(Assets::Resolve(path), error);
+    return mesh ? std::make_shared<Mesh>(std::move(*mesh)) : nullptr;
+  }
+  error = "unknown mesh (meshes are glTF files or primitive:Cube, Sphere, Capsule, Cylinder, Cone, Plane, Quad)";
   return nullptr;
 }
 
@@ -73,6 +83,7 @@ void RegisterRecords() {
       .Field("mainTexture", &Material::mainTexture)
       .Field("textureScale", &Material::textureScale)
       .Field("textureOffset", &Material::textureOffset)
+      .Field("worldMapping", &Material::worldMapping)
       .Field("emission", &Material::emission)
       .Field("alphaCutoff", &Material::alphaCutoff)
       .Validate([](Material& m, Validation& v) {
@@ -153,6 +164,7 @@ void RegisterComponents() {
       .Field("coneAngle", &ParticleSystem::coneAngle)
       .Field("shapeRadius", &ParticleSystem::shapeRadius)
       .Field("maxParticles", &ParticleSystem::maxParticles)
+      .Field("worldSpace", &ParticleSystem::worldSpace)
       .Field("material", &ParticleSystem::material)
       .Validate([](ParticleSystem& p, Validation& v) {
         if (p.duration <= 0) v.Error("duration", "must be above 0 seconds");

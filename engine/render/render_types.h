@@ -4,9 +4,9 @@
 namespace rf {
 
 /// Registers every render type with the scene reflection; main thread, before any load.
-/// Asset paths: textures are image files ("assets/textures/crate.png"), meshes are
-/// "primitive:Cube" (Sphere, Capsule, Cylinder, Cone, Plane, Quad), materials are JSON files
-/// of Material fields.
+/// Asset paths: textures are image files ("assets/textures/crate.png"), meshes are glTF files
+/// (.gltf, .glb) or "primitive:Cube" (Sphere, Capsule, Cylinder, Cone, Plane, Quad), materials
+/// are JSON files of Material fields.
 void RegisterRenderTypes();
 
 }  // namespace rf

@@ -37,14 +37,15 @@ GLuint MakeTexture(int w, int h, const std::vector<uint8_t>& rgba) {
   return t;
 }
 
-// A soft round dot for particles without a texture.
-std::vector<uint8_t> DotPixels(int size) {
+// A round dot: soft for particles without a texture, crisp-edged for decals without one.
+std::vector<uint8_t> DotPixels(int size, bool crisp) {
   std::vector<uint8_t> px(size_t(size) * size * 4, 255);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       float dx = (x + 0.5f) / size * 2 - 1, dy = (y + 0.5f) / size * 2 - 1;
-      float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-      px[(size_t(y) * size + x) * 4 + 3] = uint8_t(a * a * 255);
+      float r = std::sqrt(dx * dx + dy * dy);
+      float a = crisp ? std::clamp((1.0f - r) * 8.0f, 0.0f, 1.0f) : std::clamp(1.0f - r, 0.0f, 1.0f);
+      px[(size_t(y) * size + x) * 4 + 3] = uint8_t((crisp ? a : a * a) * 255);
     }
   return px;
 }
@@ -180,7 +181,8 @@ bool Renderer::Impl::Init() {
   auto u = [this](const char* n) { return glGetUniformLocation(lit, n); };
   litU = {u("uViewProj"), u("uLightViewProj"), u("uTexST"), u("uNormalBias"), u("uTex"),
           u("uShadowMap"), u("uLightDir"), u("uLightColor"), u("uAmbient"), u("uShadow"),
-          u("uShadowTexel"), u("uUnlit"), u("uCutoff"), u("uFog"), u("uFogColor"), u("uCameraPos")};
+          u("uShadowTexel"), u("uUnlit"), u("uCutoff"), u("uFog"), u("uFogColor"), u("uCameraPos"),
+          u("uShadowFade"), u("uWorldUV")};
   shadowViewProj = glGetUniformLocation(shadow, "uLightViewProj");
   glGenBuffers(1, &instanceVbo);
   glGenBuffers(1, &spriteVbo);
@@ -197,7 +199,8 @@ bool Renderer::Impl::Init() {
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(28));
   glBindVertexArray(0);
   white = MakeTexture(1, 1, {255, 255, 255, 255});
-  dot = MakeTexture(32, 32, DotPixels(32));
+  dot = MakeTexture(32, 32, DotPixels(32, false));
+  spot = MakeTexture(64, 64, DotPixels(64, true));
   cache.Init(instanceVbo);
   return true;
 }
@@ -215,10 +218,10 @@ void Renderer::Impl::Release() {
   for (GLuint a : arrays)
     if (a) glDeleteVertexArrays(1, &a);
   spriteVao = emptyVao = 0;
-  GLuint textures[] = {white, dot, shadowTex};
+  GLuint textures[] = {white, dot, spot, shadowTex};
   for (GLuint t : textures)
     if (t) glDeleteTextures(1, &t);
-  white = dot = shadowTex = 0;
+  white = dot = spot = shadowTex = 0;
   if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
   shadowFbo = 0;
   shadowSize = 0;
@@ -267,6 +270,7 @@ void Renderer::Impl::GatherItems(World& world) {
     it.blend = mat.blend;
     it.cutoff = mat.blend == BlendMode::Cutout ? mat.alphaCutoff : 0.0f;
     it.texST = {mat.textureScale, mat.textureOffset};
+    it.worldUV = mat.worldMapping;
     const Mat4& model = r->transform().localToWorld();
     std::copy_n(glm::value_ptr(model), 16, it.instance.model);
     Color c = mat.color, tint = r->color;
@@ -350,6 +354,8 @@ FrameLighting Renderer::Impl::Lighting(Camera& cam, Light* sun, RenderSettings* 
   l.strength = std::clamp(sun->shadowStrength, 0.0f, 1.0f);
   l.soft = sun->shadows == LightShadows::Soft;
   l.texel = Vec2(1.0f / size);
+  // Fade out over the last fifth of the distance rather than stop at a line.
+  if (farD < cam.farClipPlane) l.fade = {farD * 0.8f, farD};
   EnsureShadowMap(size);
   return l;
 }
@@ -359,10 +365,15 @@ std::vector<Batch> Renderer::Impl::Batches(std::vector<size_t>& order, bool forS
     const DrawItem& d = items[i];
     // Shadows care only about the shape.
     if (forShadow) return std::make_tuple(d.meshId, uint64_t(0), 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    return std::make_tuple(d.meshId, d.textureId, int(d.shader), int(d.blend), d.cutoff, d.texST.x,
-                           d.texST.y, d.texST.z, d.texST.w);
+    return std::make_tuple(d.meshId, d.textureId, int(d.shader) * 2 + int(d.worldUV), int(d.blend), d.cutoff,
+                           d.texST.x, d.texST.y, d.texST.z, d.texST.w);
   };
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+  // Within a batch, nearest first: hidden fragments then fail the depth test before shading.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    auto ka = key(a), kb = key(b);
+    if (ka != kb) return ka < kb;
+    return !forShadow && items[a].viewDepth < items[b].viewDepth;
+  });
   std::vector<Batch> batches;
   instances.clear();
   for (size_t i : order) {
@@ -407,8 +418,11 @@ void Renderer::Impl::ShadowPass(const FrameLighting& l) {
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  // Both faces: thin and open meshes cast too.
-  glDisable(GL_CULL_FACE);
+  // Only the faces toward the sun: half the rasterising of closed meshes. A one-sided mesh
+  // (a plane, a quad) casts from its front side only.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
   glDisable(GL_BLEND);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
@@ -433,6 +447,7 @@ void Renderer::Impl::BindLitProgram(const Mat4& viewProj, const FrameLighting& l
   glUniform3fv(litU.ambient, 1, glm::value_ptr(l.ambient));
   glUniform4f(litU.shadow, l.shadows ? 1.0f : 0.0f, l.strength, l.soft ? 1.0f : 0.0f, l.depthBias);
   glUniform2fv(litU.shadowTexel, 1, glm::value_ptr(l.texel));
+  glUniform2fv(litU.shadowFade, 1, glm::value_ptr(l.fade));
   glUniform4fv(litU.fog, 1, glm::value_ptr(l.fog));
   glUniform3fv(litU.fogColor, 1, glm::value_ptr(l.fogColor));
   glUniform3fv(litU.cameraPos, 1, glm::value_ptr(cameraPos));
@@ -444,10 +459,12 @@ void Renderer::Impl::BindLitProgram(const Mat4& viewProj, const FrameLighting& l
 }
 
 void Renderer::Impl::SetItemState(const DrawItem& item) {
-  glBindTexture(GL_TEXTURE_2D, item.texture && *item.texture ? cache.Texture(*item.texture) : white);
+  GLuint plain = item.decal ? spot : white;
+  glBindTexture(GL_TEXTURE_2D, item.texture && *item.texture ? cache.Texture(*item.texture) : plain);
   glUniform4fv(litU.texST, 1, glm::value_ptr(item.texST));
   glUniform1f(litU.unlit, item.shader == ShaderKind::Unlit ? 1.0f : 0.0f);
   glUniform1f(litU.cutoff, item.cutoff);
+  glUniform1f(litU.worldUV, item.worldUV ? 1.0f : 0.0f);
 }
 
 void Renderer::Impl::DrawLitBatches(const std::vector<Batch>& batches, const Mat4& viewProj,
@@ -485,10 +502,12 @@ void Renderer::Impl::RenderCamera(World& world, Camera& cam, Light* sun, RenderS
   Mat4 viewProj = cam.viewProjectionMatrix();
   Frustum frustum(viewProj);
   Vec3 camPos = cam.transform().position();
+  Vec3 camFwd = cam.transform().forward();
   std::vector<size_t> opaque, decals, transparent;
   for (size_t i = 0; i < items.size(); ++i) {
     const DrawItem& d = items[i];
     if (!(d.layerBit & cam.cullingMask) || !frustum.Sees(d.center, d.radius)) continue;
+    items[i].viewDepth = glm::dot(d.center - camPos, camFwd);
     (d.decal ? decals : d.transparent ? transparent : opaque).push_back(i);
   }
   glEnable(GL_DEPTH_TEST);

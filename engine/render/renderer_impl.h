@@ -34,10 +34,12 @@ struct DrawItem {
   gl::Instance instance{};
   Vec3 center{0};
   float radius = 0;
+  float viewDepth = 0;  // along the current camera's forward axis (front-to-back order)
   uint32_t layerBit = 1;
   bool castShadows = true;
   bool transparent = false;
   bool decal = false;
+  bool worldUV = false;
 };
 
 /// Draw state shared by the batches of one pass.
@@ -54,9 +56,19 @@ struct SpriteVertex {
   float uv[2];
 };
 
+/// One thing of the transparent pass, drawn back to front.
+struct TransparentEntry {
+  float depth;           // along the camera's forward axis
+  int kind;              // 0 mesh, 1 particles, 2 line
+  size_t index;          // the item, or the first sprite vertex
+  size_t count;          // sprite vertices
+  const Material* material;
+  bool additive;
+};
+
 struct LitUniforms {
   GLint viewProj, lightViewProj, texST, normalBias, tex, shadowMap, lightDir, lightColor, ambient,
-      shadow, shadowTexel, unlit, cutoff, fog, fogColor, cameraPos;
+      shadow, shadowTexel, unlit, cutoff, fog, fogColor, cameraPos, shadowFade, worldUV;
 };
 
 /// Everything a pass needs to know about the light, fog and camera.
@@ -66,6 +78,7 @@ struct FrameLighting {
   float normalBias = 0, depthBias = 0, strength = 0;
   bool soft = true;
   Vec2 texel{0};
+  Vec2 fade{1e9f, 1e9f};  // metres from the camera
   Vec3 lightDir{0, -1, 0};
   Vec3 lightColor{0};
   Vec3 ambient{0.4f};
@@ -91,7 +104,7 @@ struct Renderer::Impl {
   GLuint instanceVbo = 0, spriteVao = 0, spriteVbo = 0, emptyVao = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
-  GLuint white = 0, dot = 0;
+  GLuint white = 0, dot = 0, spot = 0;
   gl::Cache cache;
 
   std::vector<DrawItem> items;
@@ -112,6 +125,9 @@ struct Renderer::Impl {
   void BindLitProgram(const Mat4& viewProj, const render_detail::FrameLighting& l, Vec3 cameraPos);
   void SetItemState(const DrawItem& item);
   void DrawSky(World& world, Camera& cam, Light* sun, const render_detail::FrameLighting& l);
+  /// Transparent meshes, particles and lines in drawing order (their sprites built).
+  std::vector<render_detail::TransparentEntry> CollectTransparent(World& world, Camera& cam,
+                                                                  const std::vector<size_t>& transparent);
   void TransparentPass(World& world, Camera& cam, const std::vector<size_t>& transparent,
                        const render_detail::FrameLighting& l);
   /// Appends camera-facing quads of a particle system; returns the vertex count added.

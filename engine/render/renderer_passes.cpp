@@ -15,6 +15,7 @@
 namespace rf {
 using render_detail::FrameLighting;
 using render_detail::SpriteVertex;
+using render_detail::TransparentEntry;
 
 namespace {
 Vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
@@ -82,9 +83,8 @@ size_t Renderer::Impl::BuildParticles(const ParticleSystem& ps, Vec3 right, Vec3
   for (const Particle& p : ps.particles()) {
     float h = ps.SizeOf(p) * 0.5f;
     Color c = ps.ColorOf(p);
-    Vec3 r = right * h, u = up * h;
-    PutQuad(spriteVerts, p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u, c, c,
-            {0, 0}, {1, 1});
+    Vec3 r = right * h, u = up * h, at = ps.WorldPosition(p);
+    PutQuad(spriteVerts, at - r - u, at + r - u, at + r + u, at - r + u, c, c, {0, 0}, {1, 1});
   }
   return spriteVerts.size() - before;
 }
@@ -114,20 +114,12 @@ size_t Renderer::Impl::BuildLine(const LineRenderer& line, Vec3 cameraPos) {
   return spriteVerts.size() - before;
 }
 
-void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vector<size_t>& transparent,
-                                     const FrameLighting& l) {
+std::vector<TransparentEntry> Renderer::Impl::CollectTransparent(World& world, Camera& cam,
+                                                                const std::vector<size_t>& transparent) {
   RenderRegistry& reg = RenderRegistry::Of(world);
   Vec3 camPos = cam.transform().position();
   Vec3 camFwd = cam.transform().forward();
-  struct Entry {
-    float depth;
-    int kind;  // 0 mesh, 1 particles, 2 line
-    size_t index;  // item, or first sprite vertex
-    size_t count;  // sprite vertices
-    const Material* material;
-    bool additive;
-  };
-  std::vector<Entry> entries;
+  std::vector<TransparentEntry> entries;
   for (size_t i : transparent)
     entries.push_back({glm::dot(items[i].center - camPos, camFwd), 0, i, 0, nullptr, items[i].blend == BlendMode::Additive});
   spriteVerts.clear();
@@ -136,7 +128,7 @@ void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vecto
     if (ps->particles().empty() || !(cam.cullingMask & (1u << ps->gameObject()->layer()))) continue;
     size_t first = spriteVerts.size();
     Vec3 c(0);
-    for (const Particle& p : ps->particles()) c += p.position;
+    for (const Particle& p : ps->particles()) c += ps->WorldPosition(p);
     c /= float(ps->particles().size());
     size_t count = BuildParticles(*ps, right, up);
     const Material* m = ps->material.get();
@@ -151,8 +143,16 @@ void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vecto
     const Material* m = line->material.get();
     entries.push_back({glm::dot(c - camPos, camFwd), 2, first, count, m, m && m->blend == BlendMode::Additive});
   }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TransparentEntry& a, const TransparentEntry& b) { return a.depth > b.depth; });
+  return entries;
+}
+
+void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vector<size_t>& transparent,
+                                     const FrameLighting& l) {
+  std::vector<TransparentEntry> entries = CollectTransparent(world, cam, transparent);
   if (entries.empty()) return;
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.depth > b.depth; });
+  Vec3 camPos = cam.transform().position();
 
   // One upload for the meshes (in drawing order) and one for the sprites.
   instances.clear();
@@ -174,7 +174,7 @@ void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vecto
   glDepthMask(GL_FALSE);
   int current = -1;  // program in use: 0 lit, 1 sprite
   for (size_t e = 0; e < entries.size(); ++e) {
-    const Entry& en = entries[e];
+    const TransparentEntry& en = entries[e];
     glBlendFunc(GL_SRC_ALPHA, en.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
     if (en.kind == 0) {
       if (current != 0) {

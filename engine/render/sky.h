@@ -37,6 +37,8 @@ class Sky : public Component {
 
   /// The active sky of `world`, or null.
   static Sky* Active(World& world);
+  /// The material of the active sky (where "_Rotation" turns it), or null.
+  static Material* ActiveMaterial(World& world);
 
   void Awake() override;
   void OnEnable() override;

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <unordered_map>
@@ -53,7 +54,11 @@ std::shared_ptr<const void> LoadRecordFile(const detail::RecordInfo& info, const
   std::shared_ptr<void> value = info.make();
   ReadContext ctx;
   ctx.file = path;
-  detail::ReadRecord(j, info, value.get(), ctx);
+  {
+    AssetWarnings nested(ctx.warnings);
+    detail::ReadRecord(j, info, value.get(), ctx);
+  }
+  AssetWarnings::Report(ctx.warnings);
   if (!ctx.ok()) {
     error = ctx.errors.front();
     for (size_t i = 1; i < ctx.errors.size(); ++i) error += "\n" + ctx.errors[i];
@@ -121,9 +126,11 @@ std::shared_ptr<const void> Assets::LoadErased(std::type_index type, const std::
   Registry& reg = Reg();
   ErasedLoader loader;
   std::string typeName = "asset";
+  // "assets/a.png" and "assets/./a.png" are one asset.
+  std::string key = std::filesystem::path(path).lexically_normal().generic_string();
   {
     std::lock_guard lock(reg.mutex);
-    auto it = reg.cache.find({type, path});
+    auto it = reg.cache.find({type, key});
     if (it != reg.cache.end()) return it->second;
     auto l = reg.loaders.find(type);
     if (l != reg.loaders.end()) {
@@ -151,7 +158,7 @@ std::shared_ptr<const void> Assets::LoadErased(std::type_index type, const std::
   }
   std::lock_guard lock(reg.mutex);
   // Another thread may have loaded it meanwhile: the first one stays.
-  auto [it, inserted] = reg.cache.emplace(Key{type, path}, asset);
+  auto [it, inserted] = reg.cache.emplace(Key{type, key}, asset);
   return it->second;
 }
 

@@ -54,6 +54,20 @@ class ReadContext {
   void Pop(size_t length) { path.resize(length); }
 };
 
+/// Where warnings of files read along the way (templates, record assets) go while a file is
+/// read on this thread; with none set they are logged.
+class AssetWarnings {
+ public:
+  explicit AssetWarnings(std::vector<std::string>& sink);
+  ~AssetWarnings();
+  AssetWarnings(const AssetWarnings&) = delete;
+  AssetWarnings& operator=(const AssetWarnings&) = delete;
+  static void Report(const std::vector<std::string>& warnings);
+
+ private:
+  std::vector<std::string>* _previous;
+};
+
 /// Appends `key` to a JSON pointer, escaping '~' and '/'.
 void AppendPointer(std::string& pointer, std::string_view key);
 

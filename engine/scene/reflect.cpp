@@ -60,6 +60,22 @@ void ReadContext::Warning(std::string_view message) {
   warnings.push_back(where.empty() ? std::string(message) : where + ": " + std::string(message));
 }
 
+namespace {
+thread_local std::vector<std::string>* t_assetWarnings = nullptr;
+}
+
+AssetWarnings::AssetWarnings(std::vector<std::string>& sink) : _previous(t_assetWarnings) { t_assetWarnings = &sink; }
+AssetWarnings::~AssetWarnings() { t_assetWarnings = _previous; }
+
+void AssetWarnings::Report(const std::vector<std::string>& warnings) {
+  for (auto& w : warnings) {
+    if (t_assetWarnings)
+      t_assetWarnings->push_back(w);
+    else
+      log::Warning(w);
+  }
+}
+
 size_t ReadContext::Push(std::string_view key) {
   size_t n = path.size();
   AppendPointer(path, key);
@@ -83,6 +99,7 @@ struct Registry {
   std::unordered_map<std::type_index, std::unique_ptr<RecordInfo>> records;
   std::unordered_map<std::type_index, EnumInfo> enums;
   std::unordered_map<std::string, RecordInfo*, NameHash, std::equal_to<>> components;  // by type name
+  std::vector<std::vector<FieldInfo>> retired;  // field lists replaced by a second registration
 };
 Registry& Reg() {
   static Registry r;
@@ -111,6 +128,9 @@ const FieldInfo* RecordInfo::Find(std::string_view fieldName) const {
 RecordInfo& AddRecord(std::type_index type, std::string name, const ComponentType* component) {
   auto& slot = Reg().records[type];
   if (!slot) slot = std::make_unique<RecordInfo>();
+  // Templates already read point into the old field list: keep it alive (moving the vector
+  // keeps its elements where they are).
+  if (!slot->fields.empty()) Reg().retired.push_back(std::move(slot->fields));
   *slot = RecordInfo{};
   slot->name = std::move(name);
   slot->type = type;

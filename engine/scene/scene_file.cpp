@@ -1,4 +1,7 @@
 // Reading scene and template files into object trees (see docs/scene_format.md).
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/scene/asset_ref.h"
@@ -297,31 +300,184 @@ bool SceneReader::Parse(std::string_view text, json& out) {
 
 // ---------------------------------------------------------------- entry points
 
+namespace {
+// Reads a scene file as it is parsed: each root object becomes a small JSON tree, is read into
+// its object tree and dropped before the next one, so the whole file never sits in memory as
+// JSON (faster, and big files stay small).
+class SceneStream {
+ public:
+  using Dom = nlohmann::detail::json_sax_dom_parser<json>;
+  using string_t = json::string_t;
+
+  SceneStream(SceneReader& r, SceneDesc& desc, const char* begin, const char* const* at, size_t size,
+              const std::function<void(float)>& progress)
+      : _r(r), _desc(desc), _begin(begin), _at(at), _size(size), _progress(progress) {}
+
+  bool null() { return Value([](Dom& d) { return d.null(); }); }
+  bool boolean(bool v) { return Value([v](Dom& d) { return d.boolean(v); }); }
+  bool number_integer(json::number_integer_t v) { return Value([v](Dom& d) { return d.number_integer(v); }); }
+  bool number_unsigned(json::number_unsigned_t v) { return Value([v](Dom& d) { return d.number_unsigned(v); }); }
+  bool number_float(json::number_float_t v, const string_t& s) {
+    return Value([v, &s](Dom& d) { return d.number_float(v, s); });
+  }
+  bool string(string_t& v) { return Value([&v](Dom& d) { return d.string(v); }); }
+  bool binary(json::binary_t& v) { return Value([&v](Dom& d) { return d.binary(v); }); }
+  bool key(string_t& k) {
+    if (_dom) return _dom->key(k);
+    if (k == "objects" && !_sawObjects) {
+      _sawObjects = _objectsNext = true;
+    } else if (k != "comment") {  // a note for whoever edits the file
+      size_t mark = _r.ctx.Push(k);
+      _r.ctx.Warning(_sawObjects && k == "objects" ? "a second \"objects\" (ignored)" : "unknown key of a scene (ignored)");
+      _r.ctx.Pop(mark);
+    }
+    return true;
+  }
+  bool start_object(size_t n) {
+    if (_dom) return Open() && _dom->start_object(n);
+    if (_level == 0) return ++_level;  // the file's own object
+    if (!StartValue()) return false;
+    return Open() && _dom->start_object(n);
+  }
+  bool start_array(size_t n) {
+    if (_dom) return Open() && _dom->start_array(n);
+    if (_level == 0) return TopLevelIsNoObject();
+    if (_level == 1 && _objectsNext) {  // the objects array itself
+      _objectsNext = false;
+      _level = 2;
+      _objectsMark = _r.ctx.Push("objects");
+      return true;
+    }
+    if (!StartValue()) return false;
+    return Open() && _dom->start_array(n);
+  }
+  bool end_object() {
+    if (_dom) return _dom->end_object() && Close();
+    _level = 0;
+    return true;
+  }
+  bool end_array() {
+    if (_dom) return _dom->end_array() && Close();
+    _r.ctx.Pop(_objectsMark);  // the end of the objects array
+    _level = 1;
+    return true;
+  }
+  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
+    std::string what = e.what();
+    auto pos = what.find("] ");
+    _parseError = _r.file() + ": invalid JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2));
+    return false;
+  }
+
+  bool sawObjects() const { return _sawObjects; }
+  const std::string& parseError() const { return _parseError; }
+
+ private:
+  bool TopLevelIsNoObject() {
+    _r.ctx.Error("expected an object with an \"objects\" array");
+    return false;
+  }
+  // A value begins at the file's level (skipped, or "objects" that is no array) or in the
+  // objects array (a root object).
+  bool StartValue() {
+    if (_level == 0) return TopLevelIsNoObject();
+    _element = json();
+    _dom.emplace(_element, false);
+    _depth = 0;
+    return true;
+  }
+  template <class F>
+  bool Value(F&& f) {
+    if (!_dom && !StartValue()) return false;
+    return f(*_dom) && (_depth > 0 || Done());
+  }
+  bool Open() {
+    ++_depth;
+    return true;
+  }
+  bool Close() { return --_depth > 0 || Done(); }
+  // One whole value is in `_element`.
+  bool Done() {
+    _dom.reset();
+    if (_level == 2) {
+      size_t i = _count++;
+      if (_count > kMaxArrayLength) {
+        _r.ctx.Error("array of more than " + std::to_string(kMaxArrayLength) + " objects");
+        return false;
+      }
+      size_t m = _r.ctx.Push(i);
+      if (auto o = _r.ReadObject(_element, 0)) _desc.roots.push_back(std::move(o));
+      _r.ctx.Pop(m);
+      if (_progress && i % 64 == 0) _progress(float(*_at - _begin) / float(_size));
+    } else if (_objectsNext) {
+      _objectsNext = false;
+      size_t mark = _r.ctx.Push("objects");
+      _r.ctx.Error("expected an array");
+      _r.ctx.Pop(mark);
+    }
+    _element = json();
+    return true;
+  }
+
+  SceneReader& _r;
+  SceneDesc& _desc;
+  const char* _begin;
+  const char* const* _at;
+  size_t _size;
+  const std::function<void(float)>& _progress;
+  json _element;
+  std::optional<Dom> _dom;
+  int _depth = 0;
+  int _level = 0;  // 0 outside the file's object, 1 inside it, 2 inside its objects array
+  bool _sawObjects = false;
+  bool _objectsNext = false;
+  size_t _objectsMark = 0;
+  size_t _count = 0;
+  std::string _parseError;
+};
+
+// A character pointer that leaves its place where the reader can see it (for progress).
+struct TrackedChar {
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+  const char* p;
+  const char** at;
+  reference operator*() const { return *p; }
+  TrackedChar& operator++() {
+    *at = ++p;
+    return *this;
+  }
+  TrackedChar operator++(int) {
+    TrackedChar old = *this;
+    ++*this;
+    return old;
+  }
+  bool operator==(const TrackedChar& o) const { return p == o.p; }
+};
+}  // namespace
+
 SceneDesc ReadSceneText(std::string_view text, const std::string& file, const std::function<void(float)>& progress) {
   SceneDesc desc;
   desc.file = file;
   SceneReader r(file);
-  json j;
   bool defer = detail::t_deferHandles;
   detail::t_deferHandles = true;  // components read here are not live yet
-  if (r.Parse(text, j)) {
-    auto objects = j.is_object() ? j.find("objects") : j.end();
-    if (objects == j.end()) {
-      r.ctx.Error("expected an object with an \"objects\" array");
-    } else {
-      r.Warn(j, {"objects", "comment"}, "a scene");
-      size_t mark = r.ctx.Push("objects");
-      if (detail::CheckArray(*objects, r.ctx))
-        for (size_t i = 0; i < objects->size(); ++i) {
-          size_t m = r.ctx.Push(i);
-          if (auto o = r.ReadObject((*objects)[i], 0)) desc.roots.push_back(std::move(o));
-          r.ctx.Pop(m);
-          if (progress && (i % 64 == 0 || i + 1 == objects->size())) progress(float(i + 1) / float(objects->size()));
-        }
-      r.ctx.Pop(mark);
-      for (auto& root : desc.roots) r.ResolveRefs(*root);
-    }
+  const char* at = text.data();
+  AssetWarnings nested(r.ctx.warnings);
+  SceneStream stream(r, desc, text.data(), &at, std::max<size_t>(text.size(), 1), progress);
+  bool parsed = json::sax_parse(TrackedChar{text.data(), &at}, TrackedChar{text.data() + text.size(), &at}, &stream);
+  if (!stream.parseError().empty()) {
+    // Nothing else of a file that is not JSON is worth reporting.
+    r.ctx.errors = {stream.parseError()};
+    r.ctx.warnings.clear();
+  } else if (parsed && !stream.sawObjects()) {
+    r.ctx.Error("expected an object with an \"objects\" array");
   }
+  if (r.ctx.ok())
+    for (auto& root : desc.roots) r.ResolveRefs(*root);
   detail::t_deferHandles = defer;
   desc.objectCount = r.objects;
   desc.componentCount = r.components;
@@ -345,6 +501,7 @@ SceneDesc ReadSceneFile(const std::string& path) {
 TemplateFile ReadTemplateText(std::string_view text, const std::string& path) {
   TemplateFile out;
   SceneReader r(path);
+  AssetWarnings nested(r.ctx.warnings);
   json j;
   if (r.Parse(text, j)) {
     auto root = r.ReadObject(j, 0);

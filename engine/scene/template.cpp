@@ -53,6 +53,7 @@ void RegisterTemplateLoader() {
   std::call_once(once, [] {
     Assets::RegisterLoader<Template>("template", [](const std::string& path, std::string& error) {
       TemplateFile f = ReadTemplate(path);
+      AssetWarnings::Report(f.warnings);
       if (!f.result) error = JoinErrors(f.errors);
       return f.result;
     });

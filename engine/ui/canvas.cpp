@@ -33,7 +33,9 @@ void Canvas::Awake() {
 void Canvas::OnEnable() {
   if (!gameObject()->parent()) UiSystem::Of(world()).Register(this);
 }
-void Canvas::OnDisable() { UiSystem::Of(world()).Unregister(this); }
+void Canvas::OnDisable() {
+  if (auto* ui = world().GetSystem<UiSystem>()) ui->Unregister(this);
+}
 void Canvas::OnDestroy() {
   if (_rect && _rect->_drivingCanvas == this) _rect->_drivingCanvas = nullptr;
 }

@@ -54,8 +54,8 @@ std::vector<EventSystem::CanvasGraphics> EventSystem::Collect(const std::vector<
   return out;
 }
 
-std::vector<RaycastHit> EventSystem::Raycast(const std::vector<CanvasGraphics>& targets, Vec2 point, bool all) {
-  std::vector<RaycastHit> hits;
+std::vector<RaycastResult> EventSystem::Raycast(const std::vector<CanvasGraphics>& targets, Vec2 point, bool all) {
+  std::vector<RaycastResult> hits;
   for (auto& [canvas, graphics] : targets)
     for (auto g = graphics.rbegin(); g != graphics.rend(); ++g) {
       if (!(*g)->raycastTarget) continue;
@@ -67,7 +67,7 @@ std::vector<RaycastHit> EventSystem::Raycast(const std::vector<CanvasGraphics>& 
   return hits;
 }
 
-std::vector<RaycastHit> EventSystem::RaycastAll(const std::vector<Canvas*>& canvases, Vec2 point) const {
+std::vector<RaycastResult> EventSystem::RaycastAll(const std::vector<Canvas*>& canvases, Vec2 point) const {
   return Raycast(Collect(canvases), point, true);
 }
 
@@ -78,6 +78,7 @@ void EventSystem::Fill(Pointer& p, GameObject* hit) {
 }
 
 void EventSystem::Process(const std::vector<Canvas*>& canvases, const InputState& input) {
+  _lastOverUi.clear();
   const std::vector<CanvasGraphics> targets = Collect(canvases);
   auto topHit = [&](Vec2 pos) -> GameObject* {
     auto hits = Raycast(targets, pos, false);

@@ -20,7 +20,8 @@ class Canvas;
 class Graphic;
 class GameObject;
 
-struct RaycastHit {
+/// A graphic under a screen point (scene casts report rf::RaycastHit of the physics layer).
+struct RaycastResult {
   Graphic* graphic = nullptr;
   GameObject* object = nullptr;
   Canvas* canvas = nullptr;
@@ -32,11 +33,12 @@ class EventSystem {
   float dragThreshold = 10;
 
   /// Every raycast target under the screen point, top-most first (run after UiSystem::Layout).
-  std::vector<RaycastHit> RaycastAll(const std::vector<Canvas*>& canvases, Vec2 screenPoint) const;
+  std::vector<RaycastResult> RaycastAll(const std::vector<Canvas*>& canvases, Vec2 screenPoint) const;
   /// Reads the input state's mouse and touches and sends this frame's events.
   void Process(const std::vector<Canvas*>& canvases, const InputState& input);
 
-  /// True when the pointer is over a raycast target (game input ignores such presses).
+  /// True when the pointer is over a raycast target (game input ignores such presses); a finger
+  /// lifted this frame still reports where it was.
   bool IsPointerOverUi(int pointerId) const;
   /// The object the pointer is over (its hovered target), or null.
   GameObject* PointerEnterObject(int pointerId) const;
@@ -59,7 +61,7 @@ class EventSystem {
     std::vector<Graphic*> graphics;  // draw order
   };
   static std::vector<CanvasGraphics> Collect(const std::vector<Canvas*>& canvases);  // top canvas first
-  static std::vector<RaycastHit> Raycast(const std::vector<CanvasGraphics>& targets, Vec2 point, bool all);
+  static std::vector<RaycastResult> Raycast(const std::vector<CanvasGraphics>& targets, Vec2 point, bool all);
   void Press(Pointer& p, GameObject* hit);
   void Release(Pointer& p, GameObject* hit);
   void Drag(Pointer& p);

@@ -96,6 +96,12 @@ void Text::BuildMesh(UiMesh& out) {
     Vec2 screen = Vec2(m * Vec4(origin, 0, 1));
     origin += (glm::round(screen) - screen) / ppu;
   }
+  if (shadowColor.a > 0) {
+    // The shadow keeps the text's own fade.
+    Color shade{shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * color.a};
+    for (auto& g : c->layout.glyphs)
+      out.AddQuad(origin + shadowOffset + g.min, origin + shadowOffset + g.max, g.uvMin, g.uvMax, shade);
+  }
   for (auto& g : c->layout.glyphs) out.AddQuad(origin + g.min, origin + g.max, g.uvMin, g.uvMax, color);
 }
 

@@ -27,6 +27,10 @@ class Text : public Graphic {
   bool bestFit = false;
   int minSize = 10;
   int maxSize = 60;
+  /// A drop shadow under the letters (alpha 0: none), offset in canvas units; HUD texts over a
+  /// bright sky stay readable with one.
+  Color shadowColor{0, 0, 0, 0};
+  Vec2 shadowOffset{2, -2};
 
   void SetText(std::string value) { text = std::move(value); }
   /// The size used for drawing after best fit, in canvas units.

@@ -43,9 +43,21 @@ bool UiEventBase::RemoveListener(int id) {
   return std::erase_if(_listeners, [id](const Listener& l) { return l.id == id; }) > 0;
 }
 
-int UiEventBase::Add(std::function<void(const EntryArg&)> fn) {
-  _listeners.push_back({_nextId, std::move(fn)});
+int UiEventBase::Add(std::function<void(const EntryArg&)> fn) { return Add(std::move(fn), Key()); }
+
+int UiEventBase::Add(std::function<void(const EntryArg&)> fn, Key key) {
+  _listeners.push_back({_nextId, std::move(key), std::move(fn)});
   return _nextId++;
+}
+
+bool UiEventBase::RemoveKey(const Key& key) {
+  // The newest matching listener goes, so adding twice needs removing twice.
+  for (auto it = _listeners.rbegin(); it != _listeners.rend(); ++it)
+    if (it->key.target && it->key == key) {
+      _listeners.erase(std::next(it).base());
+      return true;
+    }
+  return false;
 }
 
 void UiEventBase::InvokeCalls(const EntryArg& value) {

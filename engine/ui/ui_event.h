@@ -3,10 +3,13 @@
 // calls configured in scene files, each naming a target object, optionally a component type and
 // a named entry point (rf::EntryPoints), and listeners added in code. Invoking runs the
 // configured calls in order, then the listeners in the order they were added.
+#include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "engine/core/component.h"
 #include "engine/core/entry_points.h"
 #include "engine/core/handle.h"
 
@@ -50,13 +53,39 @@ class UiEventBase {
   bool RemoveListener(int id);
 
  protected:
+  /// A bound listener's identity: the target and its method (equal when both match).
+  struct Key {
+    const void* target = nullptr;
+    std::string method;
+    bool operator==(const Key&) const = default;
+  };
+  template <class T, class M>
+  static Key KeyOf(const T* target, M method) {
+    Key k{target, std::string(sizeof(M), '\0')};
+    std::memcpy(k.method.data(), &method, sizeof(M));
+    return k;
+  }
+  /// Calls `fn` with the target while it lives (components are held by weak handle).
+  template <class T, class F>
+  static auto Bind(T* target, F fn) {
+    if constexpr (std::is_base_of_v<Component, T>) {
+      return [h = Handle<T>(target), fn](const EntryArg& v) {
+        if (T* t = h.Get()) fn(*t, v);
+      };
+    } else {
+      return [target, fn](const EntryArg& v) { fn(*target, v); };
+    }
+  }
   void InvokeCalls(const EntryArg& value);
   int Add(std::function<void(const EntryArg&)> fn);
+  int Add(std::function<void(const EntryArg&)> fn, Key key);
+  bool RemoveKey(const Key& key);
   void RunListeners(const EntryArg& value);
 
  private:
   struct Listener {
     int id;
+    Key key;
     std::function<void(const EntryArg&)> fn;
   };
   std::vector<Listener> _listeners;
@@ -71,6 +100,16 @@ class UiEvent : public UiEventBase {
   int AddListener(std::function<void(A)> fn) {
     return Add([fn = std::move(fn)](const EntryArg& v) { fn(std::get<A>(v)); });
   }
+  /// A method of a target; removed again with the same target and method.
+  template <class T, class B>
+  int AddListener(T* target, void (T::*method)(B)) {
+    return Add(Bind(target, [method](T& t, const EntryArg& v) { (t.*method)(std::get<A>(v)); }), KeyOf(target, method));
+  }
+  template <class T, class B>
+  bool RemoveListener(T* target, void (T::*method)(B)) {
+    return RemoveKey(KeyOf(target, method));
+  }
+  using UiEventBase::RemoveListener;
   void Invoke(A value) {
     EntryArg v{value};
     InvokeCalls(v);
@@ -84,6 +123,16 @@ class UiEvent<void> : public UiEventBase {
   int AddListener(std::function<void()> fn) {
     return Add([fn = std::move(fn)](const EntryArg&) { fn(); });
   }
+  /// A method of a target; removed again with the same target and method.
+  template <class T>
+  int AddListener(T* target, void (T::*method)()) {
+    return Add(Bind(target, [method](T& t, const EntryArg&) { (t.*method)(); }), KeyOf(target, method));
+  }
+  template <class T>
+  bool RemoveListener(T* target, void (T::*method)()) {
+    return RemoveKey(KeyOf(target, method));
+  }
+  using UiEventBase::RemoveListener;
   void Invoke() {
     InvokeCalls({});
     RunListeners({});

@@ -57,6 +57,8 @@ UiSample BuildUiSample(World& world) {
                                        .position = {0, -30}, .size = {-60, 80}},
                            "Rimfire UI sample", 60, TextAnchor::UpperCenter);
   s.title->font = "bold";
+  s.title->shadowColor = {0, 0, 0, 0.6f};
+  s.title->shadowOffset = {3, -3};
 
   s.image = ui::CreateImage(p, "Emblem", {.anchorMin = {0, 1}, .anchorMax = {0, 1}, .pivot = {0, 1},
                                          .position = {70, -150}, .size = {170, 170}},

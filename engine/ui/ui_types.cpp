@@ -4,6 +4,7 @@
 
 #include "engine/scene/reflect.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_trigger.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
@@ -117,6 +118,8 @@ void RegisterUiTypes() {
       .Field("bestFit", &Text::bestFit)
       .Field("minSize", &Text::minSize)
       .Field("maxSize", &Text::maxSize)
+      .Field("shadowColor", &Text::shadowColor)
+      .Field("shadowOffset", &Text::shadowOffset)
       .Validate([](Text& t, Validation& v) {
         t.fontSize = std::max(t.fontSize, 1);
         t.minSize = std::max(t.minSize, 1);
@@ -137,6 +140,15 @@ void RegisterUiTypes() {
       .Field("handleRect", &Slider::handleRect)
       .Field("onValueChanged", &Slider::onValueChanged)
       .Validate([](Slider& s, Validation&) { s.SetValueWithoutNotify(s.value); });
+  RegisterComponent<EventTrigger>()
+      .Field("onPointerEnter", &EventTrigger::onPointerEnter)
+      .Field("onPointerExit", &EventTrigger::onPointerExit)
+      .Field("onPointerDown", &EventTrigger::onPointerDown)
+      .Field("onPointerUp", &EventTrigger::onPointerUp)
+      .Field("onPointerClick", &EventTrigger::onPointerClick)
+      .Field("onBeginDrag", &EventTrigger::onBeginDrag)
+      .Field("onDrag", &EventTrigger::onDrag)
+      .Field("onEndDrag", &EventTrigger::onEndDrag);
   RegisterComponent<UiSampleStatus>().Field("status", &UiSampleStatus::status);
   RegisterComponent<UiSampleBuilder>();
 }

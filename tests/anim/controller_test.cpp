@@ -235,3 +235,24 @@ TEST_F(AnimWorld, CopiesAnimateTheirOwnBones) {
   ctl->FindClip("walk")->Sample(0.703125f, expected);
   EXPECT_LT(rf::math::Angle(copy->Find("LeftThigh")->transform().localRotation(), expected[rf::humanoid::LeftThigh].rotation), 0.01f);
 }
+
+TEST_F(AnimWorld, WeaponOnTheGroundTurnsItsModelAndStraightensItWhenTaken) {
+  auto* weapon = world.CreateObject("Rifle");
+  auto* model = world.CreateObject("Model", weapon);
+  model->transform().SetLocalPosition({0, 0.2f, 0});
+  auto* a = weapon->AddComponent<rf::Animator>();
+  std::string error;
+  a->SetController(rf::AnimatorController::Load("assets/animation/weapon_pickup.controller.json", error));
+  ASSERT_TRUE(a->controller) << error;
+  a->restPoseOnDisable = true;
+  Run(0.75f);
+  // A quarter of the 3 s turn; the object itself stays where the game put it.
+  weapon->transform().SetPosition({3, 1, 0});
+  Run(0.75f);
+  EXPECT_NEAR(model->transform().localEulerAngles().y, 180, 1);
+  EXPECT_NEAR(model->transform().localPosition().y, 0.2f, 1e-4f) << "the float is back at its middle after half a turn";
+  EXPECT_EQ(weapon->transform().position(), rf::Vec3(3, 1, 0));
+  a->SetEnabled(false);
+  EXPECT_NEAR(rf::math::Angle(model->transform().localRotation(), rf::math::kIdentity), 0, 0.01f);
+  EXPECT_EQ(model->transform().localPosition(), rf::Vec3(0, 0.2f, 0));
+}

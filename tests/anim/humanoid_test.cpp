@@ -1,5 +1,6 @@
 // The procedural humanoid with the game's controller files, the IK pass, and bad files.
 #include "engine/anim/two_bone_ik.h"
+#include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/reflect.h"
 #include "tests/anim/anim_fixture.h"
@@ -17,13 +18,16 @@ std::shared_ptr<const rf::AnimatorController> Shipped(const std::string& name) {
   return c;
 }
 
-/// Sets IK goals in the IK pass, as the player's left hand on the weapon does.
+/// Turns the spine toward a point late in the frame, as the player's aiming pose does, and sets
+/// IK goals in the IK pass, as its left hand on the weapon does.
 class Reacher : public rf::Component {
  public:
   rf::IKGoal goal = rf::IKGoal::LeftHand;
   rf::Vec3 target{0};
   rf::Quat rotation{1, 0, 0, 0};
   float weight = 1;
+  rf::Vec3 spineLookAt{0};
+  void LateUpdate() override { gameObject()->Find("Spine")->transform().LookAt(spineLookAt); }
   void OnAnimatorIK(int) override {
     auto* a = GetComponent<rf::Animator>();
     a->SetIKPosition(goal, target);
@@ -138,7 +142,7 @@ TEST_F(AnimWorld, ZombieAttackLoopStrikesOncePerBlow) {
   EXPECT_EQ(recorder->Count("OnAttack"), 3);
 }
 
-TEST_F(AnimWorld, TwoBoneChainReachesAReachableGoalWithinOneCentimetre) {
+TEST_F(AnimWorld, LimbsReachTheirGoalsWithinOneCentimetreAfterTheSpineTurnsLate) {
   auto* a = Spawn(Shipped("player"));
   auto* reacher = root->AddComponent<Reacher>();
   Run(0.25f);
@@ -155,6 +159,9 @@ TEST_F(AnimWorld, TwoBoneChainReachesAReachableGoalWithinOneCentimetre) {
       {rf::IKGoal::RightFoot, hum::RightFoot, {0.15f, 0.1f, -0.2f}},
   };
   root->transform().SetPositionAndRotation({3, 0, -2}, rf::math::FromEuler({0, 40, 0}));
+  reacher->spineLookAt = root->transform().TransformPoint({0.5f, 1.0f, 5});
+  a->SetLookAtPosition(root->transform().TransformPoint({-2, 2.5f, 3}));
+  a->SetLookAtWeight(1, 0, 1);
   for (const Case& c : cases) {
     rf::Vec3 target = root->transform().TransformPoint(c.target);
     SCOPED_TRACE(hum::kBoneNames[size_t(c.end)]);
@@ -164,6 +171,11 @@ TEST_F(AnimWorld, TwoBoneChainReachesAReachableGoalWithinOneCentimetre) {
     world.Step(1.0f / 64);
     EXPECT_LT(rf::math::Length(bones[size_t(c.end)]->transform().position() - target), 0.01f);
     EXPECT_LT(rf::math::Angle(bones[size_t(c.end)]->transform().rotation(), reacher->rotation), 0.5f);
+    // The spine turned late in the frame stays turned, and the head looks at its point.
+    const rf::Transform& spine = bones[hum::Spine]->transform();
+    EXPECT_LT(rf::math::Angle(spine.forward(), reacher->spineLookAt - spine.position()), 0.5f);
+    const rf::Transform& head = bones[hum::Head]->transform();
+    EXPECT_LT(rf::math::Angle(head.forward(), a->GetLookAtPosition() - head.position()), 0.5f);
     a->SetIKPositionWeight(c.goal, 0);
     a->SetIKRotationWeight(c.goal, 0);
   }
@@ -286,4 +298,38 @@ TEST_F(AnimWorld, HumanoidAndAnimatorFieldsLoadFromSceneData) {
   // A copy keeps its bones instead of growing a second skeleton.
   rf::GameObject* copy = world.Instantiate(*o);
   EXPECT_EQ(copy->children().size(), o->children().size());
+}
+
+TEST_F(AnimWorld, RagdollFollowsTheAnimationUntilItFallsInOnePiece) {
+  rf::Physics::Install(world);
+  auto* floor = world.CreateObject("Floor");
+  floor->transform().SetPosition({0, -0.5f, 0});
+  floor->AddComponent<rf::BoxCollider>()->size = {40, 1, 40};
+  auto* a = Spawn(Shipped("soldier"));
+  hum::AddRagdoll({root, bones, nullptr}, hum::Desc::Player());
+  a->SetFloat("Forward", 1);
+  Run(1.0f, 0.02f);
+  // Kinematic bodies go where the animation puts the bones.
+  rf::Pose running;
+  const float phase = a->GetCurrentStateInfo().normalizedTime;
+  a->controller->FindClip("run")->Sample(phase, running);
+  EXPECT_LT(rf::math::Angle(bones[hum::LeftThigh]->transform().localRotation(), running[hum::LeftThigh].rotation), 2.0f);
+
+  // Death: the controller lets go and the bodies take over.
+  a->SetEnabled(false);
+  for (auto* rb : root->GetComponentsInChildren<rf::Rigidbody>()) rb->SetKinematic(false);
+  Run(3.0f, 0.02f);
+  EXPECT_LT(bones[hum::Hips]->transform().position().y, 0.45f);
+  EXPECT_LT(bones[hum::Head]->transform().position().y, 0.6f);
+  EXPECT_GT(bones[hum::Head]->transform().position().y, 0.0f) << "lies on the floor, not under it";
+  // Joined limbs stay joined.
+  const std::pair<int, int> joints[] = {{hum::LeftShin, hum::LeftThigh}, {hum::RightForearm, hum::RightUpperArm},
+                                        {hum::LeftThigh, hum::Hips}, {hum::Head, hum::Spine}};
+  for (auto [child, parent] : joints) {
+    float now = rf::math::Length(bones[size_t(child)]->transform().position() - bones[size_t(parent)]->transform().position());
+    float rest = rf::math::Length(bones[size_t(child)]->transform().localPosition());
+    if (child == hum::Head) rest += rf::math::Length(bones[hum::Neck]->transform().localPosition()) +
+                                    rf::math::Length(bones[hum::Chest]->transform().localPosition());
+    EXPECT_NEAR(now, rest, 0.08f) << hum::kBoneNames[size_t(child)];
+  }
 }

@@ -110,6 +110,20 @@ TEST_F(ContactsTest, CollisionEnterReachesBothSidesOnceWithTheOtherSide) {
   EXPECT_EQ(crateLog->seen, std::vector<std::string>{"hit floor"});
   EXPECT_EQ(shellLog->seen, std::vector<std::string>{"hit floor"});
   EXPECT_EQ(crateLog->lastCollision.rigidbody, nullptr);
+
+  // A body driven into a character mover (a car into a soldier) collides with it.
+  GameObject* guard = world.CreateObject("guard");
+  guard->transform().SetPosition(Vec3(5, 0, 0));
+  auto* cc = guard->AddComponent<CharacterController>();
+  cc->center = Vec3(0, 1, 0);
+  auto* guardLog = guard->AddComponent<ContactLog>();
+  GameObject* ball = Sphere("ball", Vec3(5, 1, -4), 0.3f);
+  auto* ballLog = ball->AddComponent<ContactLog>();
+  ball->AddComponent<Rigidbody>()->SetVelocity(Vec3(0, 0, 8));
+  Steps(40);
+  EXPECT_EQ(ballLog->seen, (std::vector<std::string>{"hit floor", "hit guard"}));
+  EXPECT_EQ(guardLog->seen, std::vector<std::string>{"hit ball"});
+  EXPECT_LT(ball->transform().position().z, -0.5f);  // it bounced off the capsule
 }
 
 TEST_F(ContactsTest, LayerMatrixLetsIgnoredLayersPassThroughEachOther) {

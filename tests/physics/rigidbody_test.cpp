@@ -157,5 +157,110 @@ TEST_F(RigidbodyTest, RagdollBonesRestKinematicAndFallJoinedWhenMadeDynamic) {
   EXPECT_NEAR(math::Length(onThigh - onHip), 0, 0.05f);
 }
 
+TEST_F(RigidbodyTest, RenderingSeesBlendedPosesWhileGameCodeSeesTheLastStep) {
+  physics.SetGravity(Vec3(0));
+  Rigidbody* smooth = Ball("smooth", Vec3(0, 0, 0));
+  smooth->interpolate = true;
+  Rigidbody* plain = Ball("plain", Vec3(0, 0, 5));
+  smooth->SetVelocity(Vec3(1, 0, 0));
+  plain->SetVelocity(Vec3(1, 0, 0));
+  // Frames of 0.015 s against steps of 0.02 s: after 0.045 s two steps have run (x = 0.04) and
+  // the frame sits a quarter into the next, so the blend shows a quarter past the step before.
+  for (int i = 0; i < 2; ++i) world.Step(0.015f);
+  world.BeginFrame(0.015f);
+  world.RunFrame();  // [the app would render here]
+  EXPECT_NEAR(smooth->transform().position().x, 0.02f + 0.25f * 0.02f, 1e-4);
+  EXPECT_NEAR(plain->transform().position().x, 0.04f, 1e-4);
+  world.EndFrame();
+  EXPECT_NEAR(smooth->transform().position().x, 0.04f, 1e-4);
+  Steps(10);  // and the blend never feeds back into the simulation
+  EXPECT_NEAR(smooth->transform().position().x, plain->transform().position().x, 1e-4);
+}
+
+TEST_F(RigidbodyTest, BodiesFollowTheirComponentsThroughCopiesDeactivationAndDestruction) {
+  Floor();
+  // A small car-like tree: body, hull, a trigger, a wheel and a jointed flap.
+  GameObject* cart = world.CreateObject("cart");
+  cart->transform().SetPosition(Vec3(0, 1, 0));
+  cart->AddComponent<Rigidbody>()->mass = 50;
+  Box("hull", Vec3(0, 1, 0), Vec3(1, 0.4f, 2), 0, math::kIdentity, cart);
+  GameObject* zone = Box("zone", Vec3(0, 1.5f, 0), Vec3(1), 0, math::kIdentity, cart);
+  zone->GetComponent<BoxCollider>()->isTrigger = true;
+  GameObject* wheel = world.CreateObject("wheel", cart);
+  wheel->transform().SetLocalPosition(Vec3(0, -0.2f, 0.8f));
+  wheel->AddComponent<WheelCollider>()->radius = 0.3f;
+  GameObject* flap = Box("flap", Vec3(0, 1, -1.3f), Vec3(0.8f, 0.4f, 0.2f), 0, math::kIdentity, cart);
+  flap->AddComponent<Rigidbody>()->mass = 2;
+  flap->AddComponent<CharacterJoint>()->connectedBody = cart->GetComponent<Rigidbody>();
+  Steps(5);
+
+  GameObject* copy = world.Instantiate(*cart, Vec3(5, 1, 0), math::kIdentity);
+  Steps(5);
+  auto hit = Physics::Raycast(Vec3(5, 5, 0), -math::kUp, 10, layers::kAll, QueryTriggerInteraction::Ignore);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->rigidbodyObject, copy);
+  EXPECT_EQ(copy->Find("flap")->GetComponent<CharacterJoint>()->connectedBody.Get(),
+            copy->GetComponent<Rigidbody>());
+  Vec3 wheelPos;
+  Quat wheelRot;
+  EXPECT_TRUE(copy->Find("wheel")->GetComponent<WheelCollider>()->GetWorldPose(wheelPos, wheelRot));
+  EXPECT_NEAR(wheelPos.x, 5, 0.05f);
+
+  // Deactivated, the copy is gone from queries; back on, it is there again.
+  copy->SetActive(false);
+  EXPECT_FALSE(Physics::Raycast(Vec3(5, 5, 0), -math::kUp, 3.5f));
+  copy->SetActive(true);
+  EXPECT_TRUE(Physics::Raycast(Vec3(5, 5, 0), -math::kUp, 3.5f));
+
+  // Without its rigid body the hull stays where it is as a static collider.
+  world.Destroy(copy->GetComponent<Rigidbody>());
+  Steps(2);
+  Vec3 held = copy->transform().position();
+  Steps(20);
+  EXPECT_NEAR(math::Length(copy->transform().position() - held), 0, 1e-5);
+  auto still = Physics::Raycast(Vec3(5, 5, 0), -math::kUp, 10, layers::kAll, QueryTriggerInteraction::Ignore);
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->rigidbody, nullptr);
+
+  // Destroying whole trees mid-contact leaves a world that keeps stepping.
+  world.Destroy(cart);
+  world.Destroy(copy);
+  Steps(5);
+  EXPECT_FALSE(Physics::Raycast(Vec3(0, 5, 0), -math::kUp, 3.5f));
+  EXPECT_TRUE(Physics::Raycast(Vec3(0, 5, 0), -math::kUp, 10));  // the floor
+}
+
+TEST(PhysicsDeterminism, TheSameSceneSteppedTwiceEndsInTheSamePoses) {
+  auto run = [] {
+    World world;
+    Physics::Install(world);
+    GameObject* floor = world.CreateObject("floor");
+    floor->transform().SetPosition(Vec3(0, -0.5f, 0));
+    floor->AddComponent<BoxCollider>()->size = Vec3(20, 1, 20);
+    std::vector<GameObject*> pile;
+    for (int i = 0; i < 12; ++i) {
+      GameObject* o = world.CreateObject("crate");
+      o->transform().SetPositionAndRotation(Vec3(0.3f * (i % 3), 1 + i * 1.1f, 0.2f * (i % 2)),
+                                            math::FromEuler(Vec3(0, 17.0f * i, 5)));
+      o->AddComponent<BoxCollider>()->size = Vec3(1);
+      o->AddComponent<Rigidbody>();
+      pile.push_back(o);
+    }
+    for (int i = 0; i < 150; ++i) world.Step(0.02f);
+    std::vector<float> poses;
+    for (auto* o : pile) {
+      Vec3 p = o->transform().position();
+      Quat q = o->transform().rotation();
+      poses.insert(poses.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+    }
+    return poses;
+  };
+  std::vector<float> first = run();
+  EXPECT_EQ(first, run());
+  float highest = 0;
+  for (size_t i = 1; i < first.size(); i += 7) highest = std::max(highest, first[i]);
+  EXPECT_LT(highest, 12.0f);  // the pile fell and settled
+}
+
 }  // namespace
 }  // namespace rf

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/window.h"
+#include "engine/core/input.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/decal.h"
@@ -25,6 +26,8 @@ class GlScene : public ::testing::Test {
     if (!window.Open("render test", kW, kH, /*offscreen=*/true, false, error))
       GTEST_SKIP() << "no GL on this machine: " << error;
     window.SetVsync(false);
+    // What cameras measure before the first frame sets it.
+    Input().screenSize = Vec2(kW, kH);
   }
   void TearDown() override { renderer.Release(); }
 
@@ -212,6 +215,74 @@ TEST_F(GlScene, DecalsFollowTheirParentLinesParticlesAndBlendingShowUp) {
   Color spark = At(cam->WorldToScreenPoint({1.5f, -0.6f, -2}));
   EXPECT_GT(spark.r, 0.4f);
   EXPECT_NEAR(spark.r, spark.b, 0.02f) << "white dots";
+}
+
+TEST_F(GlScene, ChangedTexturesAndMeshesUploadAgainCutoutsDiscardAndReleaseIsNotFinal) {
+  Camera* cam = AddCamera({0, 0, -3}, {0, 0, 0}, CameraClear::SolidColor);
+  auto tex = std::make_shared<Texture>(2, 2, Color{1, 0, 0, 1});
+  tex->filter = Texture::Filter::Point;
+  GameObject* quad = Add(PrimitiveType::Quad, {0, 0, 0}, {1, 1, 1, 1}, ShaderKind::Unlit);
+  quad->transform().SetLocalScale(Vec3(2));
+  Material& mat = quad->GetComponent<MeshRenderer>()->UniqueMaterial();
+  mat.mainTexture.Set("", tex);
+  mat.blend = BlendMode::Cutout;
+  Vec3 left = cam->WorldToScreenPoint({-0.5f, 0, 0}), right = cam->WorldToScreenPoint({0.5f, 0, 0});
+  Draw();
+  EXPECT_GT(At(left).r, 0.9f);
+  // The quad's left half turns see-through, its right half green.
+  for (int y = 0; y < 2; ++y) {
+    tex->SetPixel(0, y, {1, 0, 0, 0});
+    tex->SetPixel(1, y, {0, 1, 0, 1});
+  }
+  tex->MarkChanged();
+  Draw();
+  EXPECT_LT(At(left).r, 0.1f) << "cut out";
+  EXPECT_GT(At(right).g, 0.9f);
+
+  // A mesh edited in place: the quad pushed down out of sight.
+  auto own = std::make_shared<Mesh>(mesh::Quad());
+  quad->GetComponent<MeshRenderer>()->SetMesh(own);
+  Draw();
+  EXPECT_GT(At(right).g, 0.9f);
+  for (Vec3& p : own->positions) p.y -= 5;
+  own->MarkChanged();
+  Draw();
+  EXPECT_LT(At(right).g, 0.1f);
+
+  for (Vec3& p : own->positions) p.y += 5;
+  own->MarkChanged();
+  renderer.Release();
+  Draw();
+  EXPECT_TRUE(renderer.ok());
+  EXPECT_GT(At(right).g, 0.9f) << "drawn again after a release";
+}
+
+TEST_F(GlScene, WorldMappedTexturesTileByTheMetreOnStretchedMeshes) {
+  Camera* cam = AddCamera({0, 0, -4}, {0, 0, 0}, CameraClear::SolidColor);
+  auto tex = std::make_shared<Texture>(2, 1);
+  tex->SetPixel(0, 0, {1, 0, 0, 1});
+  tex->SetPixel(1, 0, {0, 0, 1, 1});
+  tex->filter = Texture::Filter::Point;
+  GameObject* wall = Add(PrimitiveType::Cube, {0, 0, 0}, {1, 1, 1, 1}, ShaderKind::Unlit);
+  wall->transform().SetLocalScale({8, 1, 1});
+  Material& mat = wall->GetComponent<MeshRenderer>()->UniqueMaterial();
+  mat.mainTexture.Set("", tex);
+  mat.textureScale = {0.5f, 0.5f};  // one red and blue tile every 2 m
+  mat.worldMapping = true;
+  Draw();
+  struct Case {
+    float x;
+    bool red;
+  } cases[] = {{0.5f, true}, {1.5f, false}, {2.5f, true}, {-0.5f, false}, {-1.5f, true}};
+  for (const Case& c : cases) {
+    Color got = At(cam->WorldToScreenPoint({c.x, 0, -0.5f}));
+    EXPECT_GT(c.red ? got.r : got.b, 0.9f) << c.x;
+  }
+  // Mesh uvs stretch one copy of the texture over the whole 8 m face instead.
+  mat.worldMapping = false;
+  mat.textureScale = {1, 1};
+  Draw();
+  EXPECT_EQ(At(cam->WorldToScreenPoint({0.5f, 0, -0.5f})), At(cam->WorldToScreenPoint({1.5f, 0, -0.5f})));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/decal.h"
+#include "engine/render/gltf_mesh.h"
 #include "engine/render/light.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh.h"
@@ -230,6 +231,28 @@ TEST_F(Effects, ParticlesLeaveAlongTheConeFallWithGravityAndFadeOverLife) {
   }
 }
 
+TEST_F(Effects, LocalSpaceParticlesMoveWithTheirObjectWorldSpaceOnesStayBehind) {
+  ParticleSystem* local = Make();
+  ParticleSystem* world_ = Make();
+  local->worldSpace = false;
+  for (ParticleSystem* ps : {local, world_}) {
+    ps->Stop();
+    ps->startSpeed = {0, 0};
+    ps->startLifetime = {5, 5};
+    ps->transform().SetPosition({1, 0, 0});
+    ps->Emit(1);
+    ps->transform().SetPosition({4, 0, 0});
+    ps->Simulate(0.1f);
+  }
+  EXPECT_NEAR(glm::length(local->WorldPosition(local->particles()[0]) - Vec3(4, 0, 0)), 0, 1e-5f);
+  EXPECT_NEAR(glm::length(world_->WorldPosition(world_->particles()[0]) - Vec3(1, 0, 0)), 0, 1e-5f);
+  // Gravity still pulls toward world down when the object is turned over.
+  local->transform().SetEulerAngles({0, 0, 180});
+  local->gravityModifier = 1;
+  local->Simulate(1.0f);
+  EXPECT_NEAR(local->WorldPosition(local->particles()[0]).y, -9.81f, 1e-3f);
+}
+
 TEST(TextureFile, LoadsOncePerPathAndReportsMissingFiles) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("rimfire_tex_" + std::to_string(::getpid()));
@@ -247,6 +270,43 @@ TEST(TextureFile, LoadsOncePerPathAndReportsMissingFiles) {
   EXPECT_EQ(a->GetPixel(1, 1), (Color{1, 0, 0, 1}));
   EXPECT_FALSE(LoadTexture((dir / "missing.png").string(), &error));
   EXPECT_NE(error.find("missing.png"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(GltfMesh, NodeTransformsApplyAndTheMirrorKeepsFacesOutward) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("rimfire_gltf_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // One triangle facing +Z in the file's own space, on a node moved 2 m along the file's +X.
+  const float data[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  const uint16_t idx[] = {0, 1, 2};
+  {
+    std::ofstream bin(dir / "tri.bin", std::ios::binary);
+    bin.write(reinterpret_cast<const char*>(data), sizeof data);
+    bin.write(reinterpret_cast<const char*>(idx), sizeof idx);
+  }
+  std::ofstream(dir / "tri.gltf") << R"({
+    "asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+    "nodes": [{"mesh": 0, "translation": [2, 0, 0]}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1}, "indices": 2}]}],
+    "buffers": [{"uri": "tri.bin", "byteLength": 78}],
+    "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 36},
+                    {"buffer": 0, "byteOffset": 72, "byteLength": 6}],
+    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
+                  {"bufferView": 1, "componentType": 5126, "count": 3, "type": "VEC3"},
+                  {"bufferView": 2, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
+  std::string error;
+  auto m = LoadGltfMesh((dir / "tri.gltf").string(), error);
+  ASSERT_TRUE(m) << error;
+  ASSERT_EQ(m->triangleCount(), 1u);
+  // The file's +X is the model's left: our -X.
+  EXPECT_NEAR(glm::length(m->positions[0] - Vec3(-2, 0, 0)), 0, 1e-5f);
+  EXPECT_NEAR(glm::length(m->positions[1] - Vec3(-3, 0, 0)), 0, 1e-5f);
+  EXPECT_NEAR(glm::length(m->normals[0] - Vec3(0, 0, 1)), 0, 1e-5f);
+  Vec3 a = m->positions[m->indices[0]], b = m->positions[m->indices[1]], c = m->positions[m->indices[2]];
+  EXPECT_GT(glm::dot(glm::cross(b - a, c - a), m->normals[0]), 0) << "still faces out";
+  EXPECT_FALSE(LoadGltfMesh((dir / "none.gltf").string(), error));
+  EXPECT_FALSE(error.empty());
   fs::remove_all(dir);
 }
 
@@ -317,7 +377,7 @@ TEST_F(RenderSceneFile, ComponentsMaterialsAndPrimitivesLoadFromFiles) {
   EXPECT_EQ(cam->rect.height, 1.0f);
   EXPECT_EQ(Light::Sun(world)->shadows, LightShadows::Hard);
   EXPECT_EQ(RenderSettings::Of(world)->fogMode, FogMode::Exponential);
-  EXPECT_EQ(Sky::Active(world)->material().GetFloat("_Rotation"), 30);
+  EXPECT_EQ(Sky::ActiveMaterial(world)->GetFloat("_Rotation"), 30);
   auto* box = world.FindByName("Box")->GetComponent<MeshRenderer>();
   // The file's cube is the shared primitive, so it draws in one batch with cubes made in code.
   EXPECT_EQ(box->mesh.get(), Primitive(PrimitiveType::Cube).get());

@@ -191,6 +191,11 @@ TEST_F(SceneTest, InstantiatedTemplatesAreFreshCopiesWithTheirOwnReferences) {
   a->GetComponent<Probe>()->speed = 100;
   EXPECT_EQ(b->GetComponent<Probe>()->speed, 2) << "copies share nothing";
   EXPECT_EQ(g_awakes.size(), 4u) << "each instance is created inside the call";
+
+  // Registering the types again (as every test set-up does) leaves templates already read usable.
+  Register();
+  GameObject* c = turret.Instantiate(world);
+  EXPECT_EQ(c->GetComponent<Probe>()->aim.Get(), c->Find("Barrel"));
 }
 
 TEST_F(SceneTest, BadFilesFailAsAWholeNamingTheFileAndPath) {
@@ -203,7 +208,11 @@ TEST_F(SceneTest, BadFilesFailAsAWholeNamingTheFileAndPath) {
   for (int i = 0; i < 70; ++i) deep = R"({"children": [)" + deep + "]}";
   const Case cases[] = {
       {R"({"objects": [)", "test.json: invalid JSON: parse error at line 1, column 14: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {R"({"objects": [{"components": [{"type": "Rocket"}]}, {]})", "test.json: invalid JSON: parse error at line 1, column 53: syntax error while parsing object key - unexpected ']'; expected string literal"},
       {R"([1, 2])", R"(test.json: expected an object with an "objects" array)"},
+      {R"("objects")", R"(test.json: expected an object with an "objects" array)"},
+      {R"({"object": []})", R"(test.json: expected an object with an "objects" array)"},
+      {R"({"objects": {"name": "A"}})", "test.json: /objects: expected an array"},
       {R"({"objects": [{"components": [{"type": "Probe", "speed": "fast"}]}]})", "test.json: /objects/0/components/0/speed: expected a number"},
       {R"({"objects": [{}, {"components": [{"type": "Rocket"}]}]})", "test.json: /objects/1/components/0/type: unknown component type 'Rocket'"},
       {R"({"objects": [{"components": [{"type": "Probe", "aim": 12}]}]})", "test.json: /objects/0/components/0/aim: no object with id 12 in this file"},
@@ -242,11 +251,19 @@ TEST_F(SceneTest, UnknownFieldsAndKeysAreWarningsOnly) {
       R"({"objects": [{"name": "A", "colour": "red", "components": [{"type": "Probe", "spin": 3, "speed": 2}]}], "fog": 1})",
       "test.json");
   ASSERT_TRUE(desc.ok());
-  EXPECT_EQ(desc.warnings, (std::vector<std::string>{"test.json: /fog: unknown key of a scene (ignored)",
-                                                     "test.json: /objects/0/colour: unknown key of an object (ignored)",
-                                                     "test.json: /objects/0/components/0/spin: unknown field of Probe (ignored)"}));
+  EXPECT_EQ(desc.warnings, (std::vector<std::string>{"test.json: /objects/0/colour: unknown key of an object (ignored)",
+                                                     "test.json: /objects/0/components/0/spin: unknown field of Probe (ignored)",
+                                                     "test.json: /fog: unknown key of a scene (ignored)"}));
   auto roots = rf::BuildScene(world, desc);
   EXPECT_EQ(roots[0]->GetComponent<Probe>()->speed, 2);
+
+  // A template's warnings reach the file that uses it (once: the template is read once).
+  desc = rf::ReadSceneText(R"({"objects": [{"template": "tests/scene/data/templates/old.json"},
+                                            {"template": "tests/scene/data/templates/old.json"}]})",
+                           "test.json");
+  ASSERT_TRUE(desc.ok());
+  EXPECT_EQ(desc.warnings, std::vector<std::string>{
+                               "tests/scene/data/templates/old.json: /components/0/spin: unknown field of Probe (ignored)"});
 }
 
 TEST_F(SceneTest, AssetsLoadOnceThroughTheirLoaderOrAsRecordFiles) {
@@ -264,7 +281,7 @@ TEST_F(SceneTest, AssetsLoadOnceThroughTheirLoaderOrAsRecordFiles) {
   });
   std::string error;
   auto a = rf::Assets::Load<Clip>("shot.wav", error);
-  auto b = rf::Assets::Load<Clip>("shot.wav", error);
+  auto b = rf::Assets::Load<Clip>("./sounds/../shot.wav", error);
   EXPECT_EQ(a.get(), b.get());
   EXPECT_EQ(loads, 1);
   EXPECT_FALSE(rf::Assets::Load<Clip>("bad.wav", error));

@@ -136,8 +136,12 @@ TEST_F(UiEvents, TwoTouchesAreSeparatePointersAndLiftedFingersClickBeforeExit) {
     in.OnTouch(3, buttonAt, TouchPhase::Ended);
   });
   EXPECT_EQ(Take(), (Events{"drag Stick(0) 0,-5", "up Button(3)", "click Button(3)", "exit Button(3)"}));
+  EventSystem& events = UiSystem::Of(world).events();
+  EXPECT_TRUE(events.IsPointerOverUi(0));
+  EXPECT_TRUE(events.IsPointerOverUi(3));  // lifted this frame, on the button
   Frame();  // the first finger rests
   EXPECT_EQ(Take(), Events{});
+  EXPECT_FALSE(events.IsPointerOverUi(3));
   Touch(0, stickAt + Vec2(15, -5), TouchPhase::Ended);
   EXPECT_EQ(Take(), (Events{"up Stick(0)", "click Stick(0)", "endDrag Stick(0)", "exit Stick(0)"}));
 
@@ -155,7 +159,7 @@ TEST_F(UiEvents, TwoTouchesAreSeparatePointersAndLiftedFingersClickBeforeExit) {
   Frame([&](InputState& in) { in.OnTouch(2, nowhere, TouchPhase::Moved); });
   Touch(2, nowhere, TouchPhase::Ended);
   EXPECT_EQ(Take(), (Events{"enter Button(2)", "down Button(2)", "exit Button(2)", "up Button(2)"}));
-  EXPECT_FALSE(UiSystem::Of(world).events().IsPointerOverUi(2));
+  EXPECT_FALSE(events.IsPointerOverUi(2));
 }
 
 TEST_F(UiEvents, PressesGoToTheNearestHandlerUpTheHierarchy) {
@@ -272,6 +276,27 @@ TEST_F(UiEvents, CopiedControlsCallIntoTheirOwnCopy) {
   EXPECT_EQ(copy->GetComponent<Receiver>()->got, (std::vector<std::string>{"clicked"}));
 }
 
+TEST_F(UiEvents, BoundListenersAreRemovedByTargetAndMethodAndOutliveNoTarget) {
+  GameObject* canvas = world.FindByName("Canvas");
+  Slider* s = ui::CreateSlider(canvas, "Volume", {.size = {400, 40}}, 0, 10, 0, true);
+  Receiver* first = world.CreateObject("First")->AddComponent<Receiver>();
+  Receiver* second = world.CreateObject("Second")->AddComponent<Receiver>();
+  s->onValueChanged.AddListener(first, &Receiver::OnValue);
+  s->onValueChanged.AddListener(second, &Receiver::OnValue);
+  s->onValueChanged.AddListener(second, &Receiver::OnValue);
+  EXPECT_TRUE(s->onValueChanged.RemoveListener(first, &Receiver::OnValue));
+  EXPECT_FALSE(s->onValueChanged.RemoveListener(first, &Receiver::OnValue));
+  EXPECT_TRUE(s->onValueChanged.RemoveListener(second, &Receiver::OnValue));  // one of its two
+  s->SetValue(4);
+  EXPECT_TRUE(first->got.empty());
+  EXPECT_EQ(second->got, (std::vector<std::string>{"value 4"}));
+  // A listener whose component is gone is skipped.
+  world.Destroy(second->gameObject());
+  world.Step(1 / 60.0f);
+  s->SetValue(6);
+  EXPECT_EQ(s->onValueChanged.listenerCount(), 1u);
+}
+
 // Controls wired in a scene file reach the entry points the file names.
 TEST_F(UiEvents, SceneFileControlsCallTheirConfiguredEntryPoints) {
   RegisterUiTypes();
@@ -305,7 +330,13 @@ TEST_F(UiEvents, SceneFileControlsCallTheirConfiguredEntryPoints) {
           {"target": 9, "method": "OnValue", "argument": "Int", "intArgument": 7}]}}],
        "children": [{"id": 6, "name": "Check", "layer": "UI", "components": [
          {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-20, -20]},
-         {"type": "Image", "raycastTarget": false}]}]}]},
+         {"type": "Image", "raycastTarget": false}]}]},
+      {"name": "Brake", "layer": "UI", "components": [
+        {"type": "RectTransform", "sizeDelta": [120, 120], "anchoredPosition": [600, -300]},
+        {"type": "Image"},
+        {"type": "EventTrigger",
+         "onPointerDown": {"calls": [{"target": 9, "method": "OnFlag", "argument": "Bool", "boolArgument": true}]},
+         "onPointerUp": {"calls": [{"target": 9, "method": "OnFlag", "argument": "Bool", "boolArgument": false}]}}]}]},
     {"id": 9, "name": "Settings", "components": [{"type": "Receiver"}]}]})",
                                  "menu.json");
   ASSERT_TRUE(desc.ok()) << desc.errors[0];
@@ -325,6 +356,14 @@ TEST_F(UiEvents, SceneFileControlsCallTheirConfiguredEntryPoints) {
   click("Sensitivity", {0.75f, 0.5f});
   click("Auto Shot", {0.5f, 0.5f});
   EXPECT_EQ(r->got, (std::vector<std::string>{"clicked", "value 40", "on", "value 7"}));
+  // A pad button: its press and its release each call with their own fixed argument.
+  r->got.clear();
+  auto k = world.FindByName("Menu")->Find("Brake")->GetComponent<RectTransform>()->GetWorldCorners();
+  MouseTo((Vec2(k[0]) + Vec2(k[2])) * 0.5f);
+  MouseButton(true);
+  EXPECT_EQ(r->got, (std::vector<std::string>{"on"}));
+  MouseButton(false);
+  EXPECT_EQ(r->got, (std::vector<std::string>{"on", "off"}));
 }
 
 class SampleCanvas : public ::testing::TestWithParam<bool> {};

@@ -1,0 +1,68 @@
+// The aiming side of the player: the scope toggle, the upper body turned toward the aim target
+// while a weapon is held ready, and the left hand kept on the weapon.
+#include "game/core/events.h"
+#include "game/player/player_behaviour.h"
+
+namespace rimfire {
+
+void PlayerBehaviour::OnAimActivateRequested() {
+  auto* weapon = CurrentWeaponBehaviour();
+  if (!IsAlive || !weapon || !weapon->ScopeSettings.IsAimingAvailable || IsReloading || IsDrivingVehicle ||
+      IsSwapingWeapon)
+    return;
+  if (IsAiming)
+    DeactivateAiming();
+  else
+    ActivateAiming();
+}
+
+void PlayerBehaviour::ActivateAiming() {
+  IsAiming = true;
+  if (auto* weapon = CurrentWeaponBehaviour()) weapon->ScopeActive();
+  sounds.PlaySound(sounds.ZoomInSound);
+  Events::PlayerAimActivated.Call();
+}
+
+void PlayerBehaviour::DeactivateAiming() {
+  IsAiming = false;
+  if (auto* weapon = CurrentWeaponBehaviour()) weapon->ScopeDisactivate();
+  sounds.PlaySound(sounds.ZoomOutSound);
+  Events::PlayerAimDeactivated.Call();
+}
+
+bool PlayerBehaviour::NeedToUseSpineIK() const {
+  return IsAlive && !IsRunning && !IsReloading && !IsThrowingGrenade && !IsUnarmedMode && !IsDrivingVehicle;
+}
+
+void PlayerBehaviour::UpdateSpineIK() {
+  // The weapon-raised pose follows this flag, so it holds whenever a weapon is ready, not only
+  // while looking through the scope.
+  bool need = NeedToUseSpineIK();
+  SetBool(animationsParameters.aimingBool, need);
+  if (need) PositionSpine();
+}
+
+void PlayerBehaviour::PositionSpine() {
+  auto* spine = IkSettings.Spine.Get();
+  auto* lookAt = IkSettings.LookAt.Get();
+  if (!spine || !lookAt) return;
+  spine->transform().LookAt(lookAt->transform().position());
+  auto* weapon = CurrentWeaponBehaviour();
+  Vec3 extra = IsAiming && weapon ? weapon->ScopeSettings.PlayerSpineRotation : IkSettings.SpineRotation;
+  spine->transform().Rotate(extra);
+}
+
+void PlayerBehaviour::UpdateLeftHandIK() {
+  if (!IsAlive) return;
+  auto* weapon = CurrentWeaponBehaviour();
+  auto* grip = weapon ? weapon->LeftHandIk.Get() : nullptr;
+  bool free = !weapon || IsReloading || IsThrowingGrenade || IsUnarmedMode || IsSwapingWeapon ||
+              (IsAiming && weapon->ScopeSettings.IsFPS);
+  if (free || !grip) {
+    SetLeftHandGoal(0, Vec3(0), rf::math::kIdentity);
+    return;
+  }
+  SetLeftHandGoal(1, grip->transform().position(), grip->transform().rotation());
+}
+
+}  // namespace rimfire

@@ -1,0 +1,137 @@
+#include "game/player/player_weapon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.h"
+
+namespace rimfire {
+
+void PlayerWeapon::Start() {
+  _canShoot = BulletsInMag > 0;
+  if (ScopeSettings.IsAimingAvailable) UpdateParent();
+}
+
+void PlayerWeapon::OnDisable() {
+  // Put away or dropped while the lock timer ran: the timer died with the object, so settle
+  // the lock now; it must be open when the weapon is next in the hands.
+  if (_lockPending) {
+    _lockPending = false;
+    CanShootNow();
+  }
+  Base::OnDisable();
+}
+
+void PlayerWeapon::UpdateParent() {
+  auto& t = transform();
+  _startParent = gameObject()->parent();
+  _startLocalPosition = t.localPosition();
+  _startLocalRotation = t.localEulerAngles();
+}
+
+void PlayerWeapon::Fire(Vec3 aimPoint) {
+  if (_isScoping) {
+    if (auto* pose = ScopeSettings.WeaponLocalPositionRotation.Get()) {
+      transform().SetLocalEulerAngles(pose->transform().localEulerAngles() + ScopeSettings.WeaponRotationShooting);
+      StopRoutine(_returnRoutine);
+      _returnRoutine = StartRoutine(ReturnRotationBack());
+    }
+  }
+
+  _canShoot = false;
+  _lockPending = true;
+  StopRoutine(_lockTimer);
+  _lockTimer = DelayAction(ShootFrequency, [this] {
+    _lockPending = false;
+    CanShootNow();
+  }, false);
+
+  BulletsInMag -= 1;
+
+  if (auto* sound = FireSound.Get()) {
+    sound->Stop();
+    sound->Play();
+  }
+  if (auto* flash = FireParticleSystem.Get()) {
+    flash->Stop();
+    flash->Play();
+  }
+
+  auto* muzzle = BulletPosition.Get();
+  if (!muzzle) return;
+  if (rf::math::Length(aimPoint) > rf::math::kEpsilon)
+    muzzle->transform().LookAt(aimPoint);
+  else
+    muzzle->transform().SetEulerAngles(_emptyFireVector);
+  if (BulletTemplate)
+    BulletTemplate.Instantiate(world(), muzzle->transform().position(), muzzle->transform().rotation());
+}
+
+void PlayerWeapon::CanShootNow() {
+  if (_canReload) _canShoot = true;
+}
+
+rf::Routine PlayerWeapon::ReturnRotationBack() {
+  while (_isScoping) {
+    auto* pose = ScopeSettings.WeaponLocalPositionRotation.Get();
+    if (!pose) co_return;
+    auto& t = transform();
+    float delta = rf::math::DeltaAngle(t.localEulerAngles().x, pose->transform().localEulerAngles().x);
+    if (std::abs(delta) <= 0.005f) {
+      t.SetLocalEulerAngles(pose->transform().localEulerAngles());
+      co_return;
+    }
+    t.SetLocalRotation(rf::math::Slerp(t.localRotation(), pose->transform().localRotation(), BackSpeed));
+    co_await rf::WaitNextFrame();
+  }
+}
+
+void PlayerWeapon::Reload() {
+  _canShoot = false;
+  _canReload = false;
+  if (auto* m = models.Get()) m->SetActive(true);
+  _isReloading = true;
+}
+
+void PlayerWeapon::ReloadFinished() {
+  int moved = std::min(MagCapacity - BulletsInMag, BulletsAmount);
+  BulletsInMag += moved;
+  BulletsAmount -= moved;
+  _canShoot = true;
+  _canReload = true;
+  _isReloading = false;
+}
+
+void PlayerWeapon::ScopeActive() {
+  if (!ScopeSettings.IsAimingAvailable || !ScopeSettings.IsFPS) return;
+  auto* pose = ScopeSettings.WeaponLocalPositionRotation.Get();
+  gameObject()->SetParent(ScopeSettings.WeaponParent.Get(), false);
+  if (pose) {
+    transform().SetLocalPosition(pose->transform().localPosition());
+    transform().SetLocalRotation(pose->transform().localRotation());
+  }
+  if (auto* hands = ScopeSettings.Hands.Get()) hands->SetActive(true);
+  if (auto* body = scelmesh.Get()) body->SetActive(false);
+  _isScoping = true;
+}
+
+void PlayerWeapon::ScopeDisactivate() {
+  if (!ScopeSettings.IsAimingAvailable || !ScopeSettings.IsFPS) return;
+  gameObject()->SetParent(_startParent.Get(), false);
+  transform().SetLocalPosition(_startLocalPosition);
+  transform().SetLocalEulerAngles(_startLocalRotation);
+  if (auto* hands = ScopeSettings.Hands.Get()) hands->SetActive(false);
+  _isScoping = false;
+  if (auto* body = scelmesh.Get()) body->SetActive(true);
+}
+
+void PlayerWeapon::OnValidate() {
+  MagCapacity = std::max(MagCapacity, 0);
+  BulletsInMag = std::clamp(BulletsInMag, 0, MagCapacity);
+  BulletsAmount = std::max(BulletsAmount, 0);
+  ShootFrequency = std::max(ShootFrequency, 0.0f);
+  MinDeviationAlongY = std::clamp(MinDeviationAlongY, 0.0f, std::max(MaxDeviationAlongY, 0.0f));
+  MaxDeviationAlongY = std::max(MaxDeviationAlongY, MinDeviationAlongY);
+}
+
+}  // namespace rimfire

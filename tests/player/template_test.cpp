@@ -1,0 +1,92 @@
+// The shipped player template on flat ground, animated by the game's own controller: the change
+// and reload clips pace the weapon in the hands through their animation events.
+#include <gtest/gtest.h>
+
+#include "engine/anim/animation_system.h"
+#include "engine/core/layers.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/scene/asset_ref.h"
+#include "game/boot.h"
+#include "game/core/events.h"
+#include "game/core/tween_manager.h"
+#include "game/player/player_behaviour.h"
+#include "tests/player/player_scene.h"
+
+namespace rimfire::test {
+namespace {
+
+class PlayerTemplateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    rf::layers::SetName(8, "Player");
+    rf::layers::SetName(9, "EnemyDamagable");
+    rf::layers::SetName(10, "Vehicle");
+    RegisterTypes();
+    InputController::VerticalMovement = InputController::HorizontalMovement = 0;
+    InputController::IsRun = false;
+    TweenManager::Setup(world);
+    rf::Physics::Install(world);
+    rf::AnimationSystem::Install(world);
+    auto* ground = world.CreateObject("Ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<rf::BoxCollider>()->size = {100, 1, 100};
+  }
+  void TearDown() override { world.Clear(); }
+  void Seconds(float s) {
+    for (int i = 0; i < int(s / kDt + 0.5f); ++i) world.Step(kDt);
+  }
+  rf::World world;
+};
+
+TEST_F(PlayerTemplateTest, TakesUpTheRifleThenChangesAndReloadsByItsAnimations) {
+  std::string error;
+  rf::TemplateRef player = rf::LoadTemplate("assets/templates/player.json", error);
+  ASSERT_TRUE(player) << error;
+  rf::LogCapture log;
+  EventRecorder events;
+  rf::GameObject* root = player.Instantiate(world);
+  ASSERT_TRUE(root);
+  auto* p = root->GetComponent<PlayerBehaviour>();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(PlayerBehaviour::GetInstance(), p);
+  EXPECT_TRUE(log.Messages(rf::LogLevel::Error).empty()) << log.Messages(rf::LogLevel::Error)[0];
+
+  const auto& slots = p->weaponSettings.AllWeapons;
+  ASSERT_EQ(slots.size(), 8u);
+  const char* tags[] = {"Rifle", "Pistol", "MarksmanRifle"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(slots[size_t(i)]) << i;
+    EXPECT_EQ(slots[size_t(i)]->gameObject()->tag, tags[i]);
+  }
+
+  Seconds(1.2f);  // the change clip shows the starting weapon
+  ASSERT_TRUE(p->CurrentWeaponBehaviour());
+  EXPECT_EQ(p->CurrentWeaponBehaviour()->gameObject()->tag, "Rifle");
+  EXPECT_TRUE(p->CurrentWeaponBehaviour()->gameObject()->activeInHierarchy());
+  EXPECT_FALSE(p->IsSwapingWeapon);
+  EXPECT_TRUE(p->IsGrounded);
+  EXPECT_NEAR(root->transform().position().y, 0, 0.1f);
+
+  Events::SwapWeaponRequested.Call(2);
+  Seconds(1.2f);
+  PlayerWeapon* marksman = p->CurrentWeaponBehaviour();
+  ASSERT_EQ(marksman, slots[2].Get());
+  EXPECT_FALSE(slots[0]->gameObject()->activeSelf());
+  EXPECT_FALSE(p->IsSwapingWeapon);
+
+  Events::FireRequested.Call();
+  EXPECT_EQ(marksman->BulletsInMag, 4);
+  EXPECT_TRUE(world.FindByName("PlayerBulletHeavy"));
+  Events::ReloadRequested.Call();
+  EXPECT_TRUE(p->IsReloading);
+  Seconds(2.5f);  // the reload clip's end mark
+  EXPECT_FALSE(p->IsReloading);
+  EXPECT_EQ(marksman->BulletsInMag, 5);
+  EXPECT_EQ(marksman->BulletsAmount, 19);
+  EXPECT_EQ(events.Count("PlayerShowWeapon"), 2);
+  EXPECT_EQ(events.Count("PlayerReloaded"), 1);
+}
+
+}  // namespace
+}  // namespace rimfire::test

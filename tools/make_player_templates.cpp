@@ -1,0 +1,309 @@
+// make_player_templates: writes the player character template and its three weapons.
+//   make_player_templates [folder]   (default: assets/templates)
+// The character is the procedural humanoid (bones and primitive shapes, as the animation layer
+// builds it) with the capsule mover, the animation controller, the player components and a
+// weapon socket holding an automatic rifle, a pistol and a marksman rifle. Weapons are built
+// from primitives with a muzzle, a grip for the left hand, a magazine, a shot sound and a
+// muzzle flash. Running it again gives the same files.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/humanoid.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+namespace hum = rf::humanoid;
+
+double Round(float v) { return std::round(double(v) * 10000.0) / 10000.0; }
+json Vec(rf::Vec3 v) { return {Round(v.x), Round(v.y), Round(v.z)}; }
+json Rgb(rf::Color c) { return {Round(c.r), Round(c.g), Round(c.b)}; }
+
+json Transform(const rf::Transform& t) {
+  json out = json::object();
+  if (t.localPosition() != rf::Vec3(0)) out["position"] = Vec(t.localPosition());
+  rf::Vec3 e = t.localEulerAngles();
+  if (e != rf::Vec3(0)) out["rotation"] = Vec(e);
+  if (t.localScale() != rf::Vec3(1)) out["scale"] = Vec(t.localScale());
+  return out;
+}
+
+/// The file name of a primitive mesh ("" for any other mesh).
+std::string MeshName(const rf::MeshRenderer& r) {
+  const std::pair<rf::PrimitiveType, const char*> kinds[] = {
+      {rf::PrimitiveType::Cube, "primitive:Cube"}, {rf::PrimitiveType::Sphere, "primitive:Sphere"},
+      {rf::PrimitiveType::Capsule, "primitive:Capsule"}, {rf::PrimitiveType::Cylinder, "primitive:Cylinder"}};
+  for (auto [type, name] : kinds)
+    if (r.mesh.get() == rf::Primitive(type).get()) return name;
+  return "";
+}
+
+/// The object tree as scene-file objects (bones by name, shapes with their mesh renderers).
+json ObjectJson(const rf::GameObject& o) {
+  json j = {{"name", o.name}};
+  json t = Transform(o.transform());
+  if (!t.empty()) j["transform"] = t;
+  if (auto* r = o.GetComponent<rf::MeshRenderer>())
+    j["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", MeshName(*r)}, {"color", Rgb(r->color)}}});
+  if (!o.children().empty()) {
+    j["children"] = json::array();
+    for (auto* c : o.children()) j["children"].push_back(ObjectJson(*c));
+  }
+  return j;
+}
+
+json* FindByName(json& j, const std::string& name) {
+  if (j.value("name", "") == name) return &j;
+  if (j.contains("children"))
+    for (auto& c : j["children"])
+      if (json* f = FindByName(c, name)) return f;
+  return nullptr;
+}
+
+json Box(const char* name, rf::Vec3 position, rf::Vec3 size, rf::Color color, const char* mesh = "primitive:Cube",
+         rf::Vec3 rotation = rf::Vec3(0)) {
+  json t = {{"position", Vec(position)}, {"scale", Vec(size)}};
+  if (rotation != rf::Vec3(0)) t["rotation"] = Vec(rotation);
+  return {{"name", name}, {"transform", t}, {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", mesh}, {"color", Rgb(color)}}})}};
+}
+
+struct WeaponDesc {
+  std::string file, name, tag, sound, bullet;
+  float length;      // body length, metres
+  int mag, reserve;
+  float shootFrequency;
+  float minKickY, maxKickY, kickX, shake;
+  bool fps;
+  float fieldOfView;
+  rf::Vec3 cameraPosition;  // lens offset from the camera pivot while aiming
+  rf::Vec3 recoil;          // scope kick per shot
+  rf::Color color;
+  bool scope;
+};
+
+json Weapon(const WeaponDesc& d) {
+  const rf::Color metal{0.18f, 0.18f, 0.2f, 1}, dark{0.08f, 0.08f, 0.09f, 1};
+  const float L = d.length;
+  json children = json::array();
+  children.push_back(Box("Body", {0, 0, L * 0.35f}, {0.05f, 0.09f, L * 0.7f}, d.color));
+  children.push_back(Box("Barrel", {0, 0.02f, L * 0.85f}, {0.025f, L * 0.3f, 0.025f}, metal, "primitive:Cylinder", {90, 0, 0}));
+  children.push_back(Box("Grip", {0, -0.08f, L * 0.1f}, {0.04f, 0.1f, 0.05f}, dark, "primitive:Cube", {-15, 0, 0}));
+  if (L > 0.4f) children.push_back(Box("Stock", {0, -0.01f, -0.1f}, {0.045f, 0.08f, 0.2f}, dark));
+  if (d.scope)
+    children.push_back(Box("Scope", {0, 0.075f, L * 0.35f}, {0.035f, L * 0.2f, 0.035f}, dark, "primitive:Cylinder", {90, 0, 0}));
+  json magazine = Box("Magazine", {0, -0.09f, L * 0.38f}, {0.035f, 0.12f, 0.06f}, dark);
+  magazine["id"] = "magazine";
+  children.push_back(magazine);
+  json flash = {{"type", "ParticleSystem"},
+                {"duration", 0.05},
+                {"looping", false},
+                {"playOnAwake", false},
+                {"startLifetime", {0.03, 0.07}},
+                {"startSpeed", {0.5, 2.0}},
+                {"startSize", {0.06, 0.14}},
+                {"startColor", {1.0, 0.85, 0.4, 1.0}},
+                {"endColor", {1.0, 0.4, 0.1, 0.0}},
+                {"endSize", 0.4},
+                {"rateOverTime", 0},
+                {"burstCount", 10},
+                {"coneAngle", 18},
+                {"maxParticles", 40}};
+  children.push_back({{"id", "muzzle"}, {"name", "Muzzle"}, {"transform", {{"position", Vec({0, 0.02f, L + 0.02f})}}},
+                      {"components", json::array({flash})}});
+  children.push_back({{"id", "grip"}, {"name", "LeftHandIk"}, {"transform", {{"position", Vec({0, -0.03f, L * 0.6f})}}}});
+  children.push_back({{"id", "camera"}, {"name", "CameraPosition"}, {"transform", {{"position", Vec(d.cameraPosition)}}}});
+
+  json scope = {{"IsAimingAvailable", true},
+                {"FieldOfView", d.fieldOfView},
+                {"CameraPosition", "camera"},
+                {"IsFPS", d.fps},
+                {"WeaponRotationShooting", Vec(d.recoil)}};
+  json weapon = {{"type", "PlayerWeapon"},
+                 {"models", "magazine"},
+                 {"BulletTemplate", "assets/templates/" + d.bullet},
+                 {"BulletPosition", "muzzle"},
+                 {"MagCapacity", d.mag},
+                 {"BulletsInMag", d.mag},
+                 {"BulletsAmount", d.reserve},
+                 {"ShootFrequency", d.shootFrequency},
+                 {"MinDeviationAlongY", d.minKickY},
+                 {"MaxDeviationAlongY", d.maxKickY},
+                 {"DeviationAlongX", d.kickX},
+                 {"CameraShakeForce", d.shake},
+                 {"FireSound", "weapon"},
+                 {"FireParticleSystem", "muzzle"},
+                 {"LeftHandIk", "grip"},
+                 {"ScopeSettings", scope}};
+  return {{"id", "weapon"},
+          {"name", d.name},
+          {"tag", d.tag},
+          {"components",
+           json::array({weapon,
+                        {{"type", "AudioSource"}, {"clip", "assets/sounds/" + d.sound + ".wav"}, {"playOnAwake", false}, {"volume", 0.8}},
+                        {{"type", "BoxCollider"}, {"isTrigger", true}, {"enabled", false}, {"center", Vec({0, 0, L * 0.4f})},
+                         {"size", Vec({0.12f, 0.2f, L + 0.1f})}},
+                        {{"type", "WeaponPickUp"}}})},
+          {"children", children}};
+}
+
+const WeaponDesc kWeapons[] = {
+    // The automatic rifle: the default magazine and rate, a first-person scope.
+    {"weapon_rifle.json", "Rifle", "Rifle", "rifle_shot", "player_bullet.json", 0.62f, 30, 30, 0.14f, 0.1f, 0.3f, 0.1f, 3, true, 50,
+     {0, 0.0f, 0}, {-3, 0, 0}, {0.25f, 0.27f, 0.22f, 1}, true},
+    // The pistol aims over the shoulder.
+    {"weapon_pistol.json", "Pistol", "Pistol", "pistol_shot", "player_bullet.json", 0.2f, 12, 48, 0.3f, 0.3f, 0.6f, 0.2f, 2, false, 45,
+     {0.45f, 0.1f, -1.3f}, {-3, 0, 0}, {0.3f, 0.3f, 0.32f, 1}, false},
+    // The marksman rifle: slow, hard-hitting, a narrow scope.
+    {"weapon_marksman.json", "MarksmanRifle", "MarksmanRifle", "marksman_shot", "player_bullet_heavy.json", 0.95f, 5, 20, 1.1f, 1.0f, 1.6f, 0.3f, 6, true,
+     18, {0, 0.0f, 0}, {-8, 0, 0}, {0.32f, 0.26f, 0.18f, 1}, true},
+};
+
+json Player(rf::World& world) {
+  rf::GameObject* root = world.CreateObject("Player");
+  hum::Built body = hum::Build(*root, hum::Desc::Player(), true);
+  json j = ObjectJson(*root);
+  j["id"] = "player";
+  j["tag"] = "Player";
+  j["layer"] = "Player";
+  FindByName(j, "Hips")->operator[]("id") = "hips";
+  FindByName(j, "Spine")->operator[]("id") = "spine";
+  json& socket = *FindByName(j, hum::kWeaponSocket);
+  socket["children"] = json::array();
+  const char* ids[] = {"rifle", "pistol", "marksman"};
+  for (int i = 0; i < 3; ++i) {
+    // Turned so that the barrel points along the character's facing in the weapon-raised pose
+    // of the controller (the socket's own axes point up and back there).
+    json instance = {{"id", ids[i]},
+                     {"template", "assets/templates/" + kWeapons[i].file},
+                     {"transform", {{"rotation", Vec({45.97f, 132.29f, 120.7f})}}}};
+    // The body mesh is hidden while looking through a scope; the scope pose hangs on the
+    // scope mount until the scene points it at the camera.
+    json scope = {{"WeaponParent", "scopeMount"}, {"WeaponLocalPositionRotation", std::string("scopePose")}};
+    instance["overrides"] = json::array({{{"type", "PlayerWeapon"}, {"scelmesh", "hips"}, {"ScopeSettings", scope}}});
+    socket["children"].push_back(instance);
+  }
+  (void)body;
+  j["children"].push_back({{"id", "lookAt"}, {"name", "LookAt"}, {"transform", {{"position", Vec({0, 1.45f, 30})}}}});
+  j["children"].push_back({{"id", "scopeMount"},
+                           {"name", "ScopeMount"},
+                           {"transform", {{"position", Vec({0, 1.62f, 0.05f})}}},
+                           {"children", json::array({{{"id", "scopePose"},
+                                                      {"name", "ScopePose"},
+                                                      {"transform", {{"position", Vec({0, -0.07f, 0.22f})}}}}})}});
+
+  json sounds = {{"AudioSource", "player"},
+                 {"JumpSound", "assets/sounds/jump.wav"},
+                 {"LandSound", "assets/sounds/land.wav"},
+                 {"ZoomInSound", "assets/sounds/zoom_in.wav"},
+                 {"ZoomOutSound", "assets/sounds/zoom_out.wav"},
+                 {"ChangeWeaponSound", "assets/sounds/weapon_change.wav"},
+                 {"HitSound", "assets/sounds/player_hurt.wav"}};
+  json slots = json::array({"rifle", "pistol", "marksman", nullptr, nullptr, nullptr, nullptr, nullptr});
+  json player = {{"type", "PlayerBehaviour"},
+                 {"weaponSettings",
+                  {{"shootingLayers", {"Default", "EnemyDamagable", "Vehicle"}}, {"CurrentWeapon", "rifle"}, {"AllWeapons", slots}}},
+                 {"sounds", sounds},
+                 {"IkSettings", {{"LookAt", "lookAt"}, {"Spine", "spine"}, {"SpineRotation", Vec({0, 0, 0})}}}};
+  j["components"] = json::array({
+      {{"type", "CharacterController"}, {"height", 1.8}, {"radius", 0.3}, {"center", Vec({0, 0.9f, 0})}, {"stepOffset", 0.3}},
+      {{"type", "Animator"}, {"controller", "assets/animation/player.controller.json"}},
+      {{"type", "AudioSource"}, {"playOnAwake", false}},
+      player,
+      {{"type", "PlayerMenuWeapon"}},
+  });
+  return j;
+}
+
+/// Scene objects with their keys in the order a designer reads them (type first in components).
+json Ordered(const json& j) {
+  if (j.is_array()) {
+    json out = json::array();
+    for (auto& e : j) out.push_back(Ordered(e));
+    return out;
+  }
+  if (!j.is_object()) return j;
+  json out = json::object();
+  for (const char* key : {"type", "id", "template", "name", "tag", "layer", "active", "transform", "overrides"})
+    if (j.contains(key)) out[key] = Ordered(j[key]);
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (!out.contains(it.key()) && it.key() != "components" && it.key() != "children") out[it.key()] = Ordered(it.value());
+  for (const char* key : {"components", "children"})
+    if (j.contains(key)) out[key] = Ordered(j[key]);
+  return out;
+}
+
+/// Two-space indents, with arrays of plain values on one line (vectors and colours read as such).
+void Format(const json& j, std::string& out, int depth) {
+  auto pad = [&](int d) { out += '\n' + std::string(size_t(d) * 2, ' '); };
+  bool flat = j.is_array() && std::all_of(j.begin(), j.end(), [](const json& e) { return !e.is_structured(); });
+  if (j.is_object() && !j.empty()) {
+    out += '{';
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (!first) out += ',';
+      first = false;
+      pad(depth + 1);
+      out += json(it.key()).dump() + ": ";
+      Format(it.value(), out, depth + 1);
+    }
+    pad(depth);
+    out += '}';
+  } else if (j.is_array() && !j.empty() && !flat) {
+    out += '[';
+    for (size_t i = 0; i < j.size(); ++i) {
+      if (i) out += ',';
+      pad(depth + 1);
+      Format(j[i], out, depth + 1);
+    }
+    pad(depth);
+    out += ']';
+  } else if (j.is_number_float()) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", Round(float(j.get<double>())));
+    out += buf;
+  } else if (flat && !j.empty()) {
+    out += '[';
+    for (size_t i = 0; i < j.size(); ++i) {
+      if (i) out += ", ";
+      Format(j[i], out, depth + 1);
+    }
+    out += ']';
+  } else {
+    out += j.dump(-1, ' ', false, json::error_handler_t::strict);
+  }
+}
+
+bool Write(const std::filesystem::path& path, const json& j) {
+  std::string text;
+  Format(Ordered(j), text, 0);
+  std::ofstream out(path);
+  out << text << '\n';
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+    return false;
+  }
+  std::printf("wrote %s\n", path.string().c_str());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path folder = argc > 1 ? argv[1] : "assets/templates";
+  std::filesystem::create_directories(folder);
+  bool ok = true;
+  for (const auto& w : kWeapons) ok = Write(folder / w.file, Weapon(w)) && ok;
+  rf::World world;
+  ok = Write(folder / "player.json", Player(world)) && ok;
+  return ok ? 0 : 1;
+}

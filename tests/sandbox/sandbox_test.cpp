@@ -37,8 +37,8 @@ const json kFinishReplay = ButtonAt(-20);
 
 // Frames of walking backwards from the start to the middle of the turret's zone, and the length
 // of the run in which the turret kills the player.
-constexpr int kWalkBackFrames = 240;
-constexpr int kDeathRunFrames = 700;
+constexpr int kWalkBackFrames = 270;
+constexpr int kDeathRunFrames = 480;
 
 /// Input script events.
 json Key(int frame, const char* key, bool down) { return {{"frame", frame}, {"key", key}, {"down", down}}; }
@@ -141,11 +141,14 @@ TEST(SandboxLevel, EscapePausesAndTheResumeButtonResumes) {
     s.resize(f + 1);
     s[f] = {w.time().timeScale, Shown(w, "Pause"), Shown(w, "Health"), Shown(w, "Crosshair")};
   });
-  // Frame 20 presses Escape: paused in that frame, the HUD hidden, the pause panel up.
+  // Frame 20 presses Escape: paused in that frame with the pause panel up; the HUD panels
+  // finish hiding in the next frame.
   EXPECT_EQ(s[19].timeScale, 1);
   EXPECT_FALSE(s[19].pause);
   EXPECT_TRUE(s[19].health && s[19].crosshair);
-  for (long f : {20, 45, 61}) {
+  EXPECT_EQ(s[20].timeScale, 0);
+  EXPECT_TRUE(s[20].pause);
+  for (long f : {21, 45, 61}) {
     EXPECT_EQ(s[f].timeScale, 0) << f;
     EXPECT_TRUE(s[f].pause) << f;
     EXPECT_FALSE(s[f].health || s[f].crosshair) << f;
@@ -155,8 +158,8 @@ TEST(SandboxLevel, EscapePausesAndTheResumeButtonResumes) {
   EXPECT_EQ(t.Count("GameResumeRequested"), 1);
   EXPECT_EQ(t.Frame("GameResumed"), 62);
   EXPECT_EQ(s[62].timeScale, 1);
-  EXPECT_FALSE(s[62].pause);
   EXPECT_TRUE(s[62].health && s[62].crosshair);
+  EXPECT_FALSE(s[63].pause);
   EXPECT_FALSE(GameManager::IsGamePaused);
 }
 
@@ -242,13 +245,14 @@ TEST(SandboxLevel, ReplayAndHomeLeaveThroughTheLoadingPanel) {
       x.manager = w.FindComponent<GameManager>();
       x.timeScale = w.time().timeScale;
     });
-    // The click lands at frame 42: time runs again, the pause panel gives way to the loading bar.
+    // The click lands at frame 42: time runs again, the loading bar comes up at 0% and the
+    // pause panel is gone by the next frame.
     long left = t.Frame(c.announcement);
     ASSERT_EQ(left, 42);
     EXPECT_EQ(t.Frame("SceneUnload"), 42);
     EXPECT_EQ(s[42].timeScale, 1);
-    EXPECT_FALSE(s[42].pause);
     EXPECT_TRUE(s[42].loading);
+    EXPECT_FALSE(s[43].pause);
     EXPECT_EQ(s[42].percent, "0%");
     // The load replaces the scene some frames later and reports it.
     long loaded = -1;

@@ -160,7 +160,8 @@ std::string TPSCamera::CurrentStateName() const {
 bool TPSCamera::WriteState(nlohmann::json& out) const {
   out["state"] = CurrentStateName();
   out["fieldOfView"] = _camera ? _camera->fieldOfView : 0.0f;
-  out["pitch"] = pivot ? CustomExtensions::WrapAngle(pivot->transform().localEulerAngles().x) : 0.0f;
+  // + 0 turns a pitch of -0 into 0 in the trace.
+  out["pitch"] = (pivot ? CustomExtensions::WrapAngle(pivot->transform().localEulerAngles().x) : 0.0f) + 0.0f;
   out["yaw"] = transform().eulerAngles().y;
   return true;
 }

@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animation_system.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/scene/asset_ref.h"
 #include "engine/scene/reflect.h"
+#include "game/boot.h"
 #include "game/camera/camera_player_states.h"
 #include "game/camera/tps_camera.h"
 #include "game/core/custom_extensions.h"
@@ -400,6 +403,85 @@ TEST_F(CameraRigTest, EditedTuningIsClampedInOrder) {
     EXPECT_NEAR(fields.at(nlohmann::json::json_pointer(c.field)).get<float>(), c.expected, 1e-5);
     world.Destroy(holder);
   }
+}
+
+// The shipped rig template following the shipped player template on flat ground, with the
+// game's own animation controller: the player's hub announcements drive the rig.
+class ShippedRigTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    rf::layers::SetName(8, "Player");
+    rf::layers::SetName(9, "EnemyDamagable");
+    rf::layers::SetName(10, "Vehicle");
+    RegisterTypes();
+    InputController::VerticalMovement = InputController::HorizontalMovement = 0;
+    InputController::HorizontalRotation = InputController::VerticalRotation = 0;
+    InputController::IsRun = false;
+    TweenManager::Setup(world);
+    rf::Physics::Install(world);
+    rf::AnimationSystem::Install(world);
+    auto* ground = world.CreateObject("Ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<rf::BoxCollider>()->size = {100, 1, 100};
+  }
+  void TearDown() override {
+    InputController::VerticalMovement = 0;
+    InputController::HorizontalRotation = 0;
+    world.Clear();
+  }
+  void Seconds(float s) {
+    for (int i = 0; i < int(s / kDt + 0.5f); ++i) world.Step(kDt);
+  }
+  rf::GameObject* Load(const char* path) {
+    std::string error;
+    rf::TemplateRef t = rf::LoadTemplate(path, error);
+    EXPECT_TRUE(t) << error;
+    return t ? t.Instantiate(world) : nullptr;
+  }
+  rf::LogCapture log;
+  rf::World world;
+};
+
+TEST_F(ShippedRigTest, FollowsTurnsCrouchesAndAimsWithThePlayer) {
+  rf::GameObject* rigRoot = Load("assets/templates/camera_rig.json");  // before the player
+  rf::GameObject* body = Load("assets/templates/player.json");
+  ASSERT_TRUE(rigRoot && body);
+  auto* rig = rigRoot->GetComponent<TPSCamera>();
+  ASSERT_TRUE(rig && rig->camera());
+  EXPECT_TRUE(rig->pivot->IsChildOf(rigRoot));
+  rig->target = body;
+  Seconds(1);  // the rifle comes up
+
+  InputController::HorizontalRotation = 90;  // one frame of look input: a quarter turn right
+  Seconds(kDt);
+  InputController::HorizontalRotation = 0;
+  EXPECT_NEAR(Signed(body->transform().eulerAngles().y), 90, 1e-3);
+  InputController::VerticalMovement = 1;  // forward is the view's heading: +X now
+  Seconds(1);
+  InputController::VerticalMovement = 0;
+  Vec3 p = body->transform().position();
+  EXPECT_GT(p.x, 2);
+  EXPECT_NEAR(p.z, 0, 0.05);
+  ExpectNear(rigRoot->transform().position(), p);
+
+  Events::CrouchRequested.Call();
+  Seconds(0.7f);
+  EXPECT_NEAR(rig->pivot->transform().localPosition().y, rig->CachedPivotLocalPos().y - 0.4f, 1e-3);
+
+  Events::AimActivateRequested.Call();
+  Seconds(0.2f);
+  EXPECT_EQ(rig->CurrentStateName(), "CameraPlayerAimingState");
+  EXPECT_NEAR(rig->camera()->fieldOfView, 50, 1e-3);  // the rifle's scope
+
+  // A copy of the rig is a rig of its own: its references point into the copy.
+  rf::GameObject* copy = world.Instantiate(*rigRoot);
+  auto* copied = copy->GetComponent<TPSCamera>();
+  ASSERT_TRUE(copied && copied->pivot);
+  EXPECT_TRUE(copied->pivot->IsChildOf(copy));
+  EXPECT_EQ(copied->camera(), copy->GetComponentInChildren<rf::Camera>());
+  EXPECT_EQ(copied->CurrentStateName(), "CameraPlayerState");
+  EXPECT_EQ(copied->target.Get(), body);
+  EXPECT_TRUE(log.Messages(rf::LogLevel::Error).empty()) << log.Messages(rf::LogLevel::Error)[0];
 }
 
 }  // namespace

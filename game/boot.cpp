@@ -20,12 +20,18 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_types.h"
+#include "game/camera/tps_camera.h"
 #include "game/core/base.h"
+#include "game/core/desktop_input.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
 #include "game/player/player_registration.h"
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
+#include "game/ui/hud/combat_hud.h"
+#include "game/enemies/soldiers/enemy_weapon.h"
+#include "game/sandbox/training_turret.h"
+#include "game/core/desktop_input.h"
 #include "game/sandbox/fly_camera.h"
 
 namespace rimfire {
@@ -68,8 +74,13 @@ void RegisterTypes() {
   rf::RegisterComponent<Spinner>().Field("degreesPerSecond", &Spinner::degreesPerSecond);
   RegisterBulletTypes();
   RegisterPlayerTypes();
+  TPSCamera::Register();
+  DesktopInput::Register();
   RegisterFlyCamera();
   RegisterFlowPanels();
+  RegisterCombatHud();
+  RegisterEnemyWeapon();
+  RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();
 }

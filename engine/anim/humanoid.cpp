@@ -141,7 +141,7 @@ Built Build(GameObject& root, const Desc& desc, bool withShapes) {
   return out;
 }
 
-void AddRagdoll(const Built& body, const Desc& desc, float mass) {
+void AddRagdoll(const Built& body, const Desc& desc, float mass, int layer) {
   const Proportions& p = desc.proportions;
   const auto rest = RestPositions(p);
   const float t = p.limbThickness;
@@ -200,6 +200,7 @@ void AddRagdoll(const Built& body, const Desc& desc, float mass) {
       default: capsule(o, part.bone == LeftThigh || part.bone == RightThigh ? t * 0.72f : t * 0.5f,
                        -rest[size_t(part.bone + 1)].y);
     }
+    if (layer >= 0) o->SetLayer(layer);
     auto* rb = o->AddComponent<Rigidbody>();
     rb->mass = mass * part.share;
     rb->isKinematic = true;

@@ -96,8 +96,9 @@ Built Build(GameObject& root, const Desc& desc, bool withShapes = true);
 /// Gives the bones a ragdoll: kinematic rigid bodies with colliders (hips, torso, head, upper
 /// and lower arms and legs) joined by character joints. At rest the bodies follow the
 /// animation; to let the body fall, disable the Animator and make the rigid bodies dynamic.
-/// `mass` is the whole body's in kilograms.
-void AddRagdoll(const Built& body, const Desc& desc, float mass = 70);
+/// `mass` is the whole body's in kilograms; `layer` (0..31) moves the bones with colliders to
+/// that layer (keep it apart from the layer of a character mover on the root).
+void AddRagdoll(const Built& body, const Desc& desc, float mass = 70, int layer = -1);
 /// Makes a root object named `name` at the origin and builds a humanoid under it.
 Built Create(World& world, const Desc& desc, std::string name, GameObject* parent = nullptr, bool withShapes = true);
 

@@ -15,7 +15,7 @@ class Decal : public Component {
  public:
   static constexpr const char* kTypeName = "Decal";
 
-  AssetRef<Texture> texture;  // empty: a plain colour quad
+  AssetRef<Texture> texture;  // empty: a round spot of the colour
   Color color{1, 1, 1, 1};
   Vec2 size{0.2f, 0.2f};  // metres, before the object's scale
   float offset = 0.005f;  // metres along the normal

@@ -37,14 +37,15 @@ GLuint MakeTexture(int w, int h, const std::vector<uint8_t>& rgba) {
   return t;
 }
 
-// A soft round dot for particles without a texture.
-std::vector<uint8_t> DotPixels(int size) {
+// A round dot: soft for particles without a texture, crisp-edged for decals without one.
+std::vector<uint8_t> DotPixels(int size, bool crisp) {
   std::vector<uint8_t> px(size_t(size) * size * 4, 255);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       float dx = (x + 0.5f) / size * 2 - 1, dy = (y + 0.5f) / size * 2 - 1;
-      float a = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-      px[(size_t(y) * size + x) * 4 + 3] = uint8_t(a * a * 255);
+      float r = std::sqrt(dx * dx + dy * dy);
+      float a = crisp ? std::clamp((1.0f - r) * 8.0f, 0.0f, 1.0f) : std::clamp(1.0f - r, 0.0f, 1.0f);
+      px[(size_t(y) * size + x) * 4 + 3] = uint8_t((crisp ? a : a * a) * 255);
     }
   return px;
 }
@@ -198,7 +199,8 @@ bool Renderer::Impl::Init() {
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(28));
   glBindVertexArray(0);
   white = MakeTexture(1, 1, {255, 255, 255, 255});
-  dot = MakeTexture(32, 32, DotPixels(32));
+  dot = MakeTexture(32, 32, DotPixels(32, false));
+  spot = MakeTexture(64, 64, DotPixels(64, true));
   cache.Init(instanceVbo);
   return true;
 }
@@ -216,10 +218,10 @@ void Renderer::Impl::Release() {
   for (GLuint a : arrays)
     if (a) glDeleteVertexArrays(1, &a);
   spriteVao = emptyVao = 0;
-  GLuint textures[] = {white, dot, shadowTex};
+  GLuint textures[] = {white, dot, spot, shadowTex};
   for (GLuint t : textures)
     if (t) glDeleteTextures(1, &t);
-  white = dot = shadowTex = 0;
+  white = dot = spot = shadowTex = 0;
   if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
   shadowFbo = 0;
   shadowSize = 0;
@@ -457,7 +459,8 @@ void Renderer::Impl::BindLitProgram(const Mat4& viewProj, const FrameLighting& l
 }
 
 void Renderer::Impl::SetItemState(const DrawItem& item) {
-  glBindTexture(GL_TEXTURE_2D, item.texture && *item.texture ? cache.Texture(*item.texture) : white);
+  GLuint plain = item.decal ? spot : white;
+  glBindTexture(GL_TEXTURE_2D, item.texture && *item.texture ? cache.Texture(*item.texture) : plain);
   glUniform4fv(litU.texST, 1, glm::value_ptr(item.texST));
   glUniform1f(litU.unlit, item.shader == ShaderKind::Unlit ? 1.0f : 0.0f);
   glUniform1f(litU.cutoff, item.cutoff);

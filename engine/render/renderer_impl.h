@@ -56,6 +56,16 @@ struct SpriteVertex {
   float uv[2];
 };
 
+/// One thing of the transparent pass, drawn back to front.
+struct TransparentEntry {
+  float depth;           // along the camera's forward axis
+  int kind;              // 0 mesh, 1 particles, 2 line
+  size_t index;          // the item, or the first sprite vertex
+  size_t count;          // sprite vertices
+  const Material* material;
+  bool additive;
+};
+
 struct LitUniforms {
   GLint viewProj, lightViewProj, texST, normalBias, tex, shadowMap, lightDir, lightColor, ambient,
       shadow, shadowTexel, unlit, cutoff, fog, fogColor, cameraPos, shadowFade, worldUV;
@@ -94,7 +104,7 @@ struct Renderer::Impl {
   GLuint instanceVbo = 0, spriteVao = 0, spriteVbo = 0, emptyVao = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
-  GLuint white = 0, dot = 0;
+  GLuint white = 0, dot = 0, spot = 0;
   gl::Cache cache;
 
   std::vector<DrawItem> items;
@@ -115,6 +125,9 @@ struct Renderer::Impl {
   void BindLitProgram(const Mat4& viewProj, const render_detail::FrameLighting& l, Vec3 cameraPos);
   void SetItemState(const DrawItem& item);
   void DrawSky(World& world, Camera& cam, Light* sun, const render_detail::FrameLighting& l);
+  /// Transparent meshes, particles and lines in drawing order (their sprites built).
+  std::vector<render_detail::TransparentEntry> CollectTransparent(World& world, Camera& cam,
+                                                                  const std::vector<size_t>& transparent);
   void TransparentPass(World& world, Camera& cam, const std::vector<size_t>& transparent,
                        const render_detail::FrameLighting& l);
   /// Appends camera-facing quads of a particle system; returns the vertex count added.

@@ -15,6 +15,7 @@
 namespace rf {
 using render_detail::FrameLighting;
 using render_detail::SpriteVertex;
+using render_detail::TransparentEntry;
 
 namespace {
 Vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
@@ -113,20 +114,12 @@ size_t Renderer::Impl::BuildLine(const LineRenderer& line, Vec3 cameraPos) {
   return spriteVerts.size() - before;
 }
 
-void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vector<size_t>& transparent,
-                                     const FrameLighting& l) {
+std::vector<TransparentEntry> Renderer::Impl::CollectTransparent(World& world, Camera& cam,
+                                                                const std::vector<size_t>& transparent) {
   RenderRegistry& reg = RenderRegistry::Of(world);
   Vec3 camPos = cam.transform().position();
   Vec3 camFwd = cam.transform().forward();
-  struct Entry {
-    float depth;
-    int kind;  // 0 mesh, 1 particles, 2 line
-    size_t index;  // item, or first sprite vertex
-    size_t count;  // sprite vertices
-    const Material* material;
-    bool additive;
-  };
-  std::vector<Entry> entries;
+  std::vector<TransparentEntry> entries;
   for (size_t i : transparent)
     entries.push_back({glm::dot(items[i].center - camPos, camFwd), 0, i, 0, nullptr, items[i].blend == BlendMode::Additive});
   spriteVerts.clear();
@@ -150,8 +143,16 @@ void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vecto
     const Material* m = line->material.get();
     entries.push_back({glm::dot(c - camPos, camFwd), 2, first, count, m, m && m->blend == BlendMode::Additive});
   }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TransparentEntry& a, const TransparentEntry& b) { return a.depth > b.depth; });
+  return entries;
+}
+
+void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vector<size_t>& transparent,
+                                     const FrameLighting& l) {
+  std::vector<TransparentEntry> entries = CollectTransparent(world, cam, transparent);
   if (entries.empty()) return;
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.depth > b.depth; });
+  Vec3 camPos = cam.transform().position();
 
   // One upload for the meshes (in drawing order) and one for the sprites.
   instances.clear();
@@ -173,7 +174,7 @@ void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vecto
   glDepthMask(GL_FALSE);
   int current = -1;  // program in use: 0 lit, 1 sprite
   for (size_t e = 0; e < entries.size(); ++e) {
-    const Entry& en = entries[e];
+    const TransparentEntry& en = entries[e];
     glBlendFunc(GL_SRC_ALPHA, en.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
     if (en.kind == 0) {
       if (current != 0) {

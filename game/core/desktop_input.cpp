@@ -1,5 +1,7 @@
 #include "game/core/desktop_input.h"
 
+#include "engine/scene/reflect.h"
+
 #include "game/core/events.h"
 #include "game/core/game_manager.h"
 #include "game/player/player_behaviour.h"
@@ -79,6 +81,29 @@ void DesktopInput::LockCursor() {
 void DesktopInput::UnlockCursor() {
   Input().SetCursorLocked(false);
   Input().SetCursorVisible(true);
+}
+
+void DesktopInput::Register() {
+  if (!rf::detail::FindEnum(typeid(rf::Key))) {
+    rf::detail::EnumInfo keys{"Key", {}};
+    for (uint16_t k = 0; k < uint16_t(rf::Key::Count); ++k)
+      keys.values.push_back({k == 0 ? std::string("None") : std::string(rf::KeyName(rf::Key(k))), k});
+    rf::detail::AddEnum(typeid(rf::Key), std::move(keys));
+  }
+  rf::RegisterComponent<DesktopInput>()
+      .Field("mouseSensitivity", &DesktopInput::mouseSensitivity)
+      .Field("isCursorLocked", &DesktopInput::isCursorLocked)
+      .Field("runKeyCode", &DesktopInput::runKeyCode)
+      .Field("jumpKeyCode", &DesktopInput::jumpKeyCode)
+      .Field("crouchKeyCode", &DesktopInput::crouchKeyCode)
+      .Field("reloadKeyCode", &DesktopInput::reloadKeyCode)
+      .Field("dropWeaponKeyCode", &DesktopInput::dropWeaponKeyCode)
+      .Field("grenadeKeyCode", &DesktopInput::grenadeKeyCode)
+      .Field("chooseWeaponKeyCode", &DesktopInput::chooseWeaponKeyCode)
+      .Field("swapWeaponKeyCodes", &DesktopInput::swapWeaponKeyCodes)
+      .Field("carBrakeKeyCode", &DesktopInput::carBrakeKeyCode)
+      .Field("useVehicleKeyCode", &DesktopInput::useVehicleKeyCode)
+      .Field("pauseGameKeyCode", &DesktopInput::pauseGameKeyCode);
 }
 
 }  // namespace rimfire

@@ -39,6 +39,9 @@ class DesktopInput : public rf::Component {
   void OnPlayerDied();
   void LockCursor();
   void UnlockCursor();
+
+  /// Registers the tuning fields (keys by their names: "Left Shift", "Space", "1" ...).
+  static void Register();
 };
 
 }  // namespace rimfire

@@ -4,11 +4,7 @@
 #include "engine/physics/character_controller.h"
 #include "game/core/events.h"
 #include "game/player/player_behaviour.h"
-
-#if __has_include("game/projectiles/bullet.h")
 #include "game/projectiles/bullet.h"
-#define RIMFIRE_HAS_BULLETS 1
-#endif
 
 namespace rimfire {
 
@@ -23,12 +19,10 @@ void PlayerBehaviour::TakeHitDamage(float damage) {
   AddDeltaHP(-damage);
 }
 
-#ifdef RIMFIRE_HAS_BULLETS
 void PlayerBehaviour::OnBulletHit(EnemyBullet* bullet) {
   TakeHitDamage(bullet ? bullet->damage : 0);
   Events::PlayerBulletHit.Call(bullet);
 }
-#endif
 
 void PlayerBehaviour::OnOwnGrenadeBlast(Vec3 position) {
   // The player's own grenade does no partial damage: close enough, it kills outright.

@@ -1,5 +1,6 @@
 // The procedural humanoid with the game's controller files, the IK pass, and bad files.
 #include "engine/anim/two_bone_ik.h"
+#include "engine/physics/character_controller.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/reflect.h"
@@ -306,9 +307,18 @@ TEST_F(AnimWorld, RagdollFollowsTheAnimationUntilItFallsInOnePiece) {
   floor->transform().SetPosition({0, -0.5f, 0});
   floor->AddComponent<rf::BoxCollider>()->size = {40, 1, 40};
   auto* a = Spawn(Shipped("soldier"));
-  hum::AddRagdoll({root, bones, nullptr}, hum::Desc::Player());
+  // The soldier's own capsule mover walks with it, on a layer its bones ignore.
+  root->SetLayer(12);
+  auto* mover = root->AddComponent<rf::CharacterController>();
+  mover->center = {0, 0.9f, 0};
+  rf::Physics::IgnoreLayerCollision(12, 13);
+  hum::AddRagdoll({root, bones, nullptr}, hum::Desc::Player(), 70, 13);
   a->SetFloat("Forward", 1);
-  Run(1.0f, 0.02f);
+  for (int i = 0; i < 50; ++i) {
+    mover->Move({0, -0.01f, 0.02f});
+    world.Step(0.02f);
+  }
+  EXPECT_NEAR(root->transform().position().z, 1.0f, 0.01f) << "the mover is not held back by its own bones";
   // Kinematic bodies go where the animation puts the bones.
   rf::Pose running;
   const float phase = a->GetCurrentStateInfo().normalizedTime;

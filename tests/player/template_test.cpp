@@ -88,5 +88,29 @@ TEST_F(PlayerTemplateTest, TakesUpTheRifleThenChangesAndReloadsByItsAnimations) 
   EXPECT_EQ(events.Count("PlayerReloaded"), 1);
 }
 
+TEST_F(PlayerTemplateTest, AJumpIsMarkedByTheJumpAndLandClips) {
+  std::string error;
+  rf::TemplateRef player = rf::LoadTemplate("assets/templates/player.json", error);
+  ASSERT_TRUE(player) << error;
+  rf::GameObject* root = player.Instantiate(world);
+  auto* p = root->GetComponent<PlayerBehaviour>();
+  Seconds(1.2f);
+  Events::JumpRequested.Call();
+  bool marked = false;
+  float highest = 0;
+  for (int i = 0; i < 150; ++i) {
+    world.Step(kDt);
+    marked = marked || p->IsJumping;
+    highest = std::max(highest, root->transform().position().y);
+  }
+  EXPECT_TRUE(marked);
+  EXPECT_GT(highest, 1.5f);
+  EXPECT_FALSE(p->IsJumping);  // the land clip's finish mark
+  EXPECT_TRUE(p->IsGrounded);
+  auto* source = p->sounds.AudioSource.Get();
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->clip.path(), "assets/sounds/land.wav");
+}
+
 }  // namespace
 }  // namespace rimfire::test

@@ -18,6 +18,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/render_registry.h"
 #include "engine/render/render_types.h"
 #include "engine/render/sky.h"
 #include "engine/render/texture.h"
@@ -308,6 +309,40 @@ TEST(GltfMesh, NodeTransformsApplyAndTheMirrorKeepsFacesOutward) {
   EXPECT_FALSE(LoadGltfMesh((dir / "none.gltf").string(), error));
   EXPECT_FALSE(error.empty());
   fs::remove_all(dir);
+}
+
+TEST(RenderRegistryLists, FollowActivationCopiesAndDestructionOfEveryRenderComponent) {
+  World world;
+  GameObject* proto = world.CreateObject("effect");
+  proto->AddComponent<MeshRenderer>();
+  proto->AddComponent<Camera>();
+  proto->AddComponent<Light>();
+  proto->AddComponent<ParticleSystem>();
+  proto->AddComponent<LineRenderer>();
+  proto->AddComponent<Decal>();
+  proto->AddComponent<Sky>();
+  proto->AddComponent<RenderSettings>();
+  RenderRegistry& reg = RenderRegistry::Of(world);
+  auto sizes = [&] {
+    return std::vector<size_t>{reg.meshRenderers.size(),   reg.cameras.size(),       reg.lights.size(),
+                               reg.particleSystems.size(), reg.lineRenderers.size(), reg.decals.size(),
+                               reg.skies.size(),           reg.settings.size()};
+  };
+  EXPECT_EQ(sizes(), std::vector<size_t>(8, 1));
+  GameObject* copy = world.Instantiate(*proto);
+  EXPECT_EQ(sizes(), std::vector<size_t>(8, 2));
+  proto->SetActive(false);
+  EXPECT_EQ(sizes(), std::vector<size_t>(8, 1));
+  EXPECT_EQ(reg.cameras[0]->gameObject(), copy);
+  proto->SetActive(true);
+  world.Destroy(copy);
+  world.FlushDestroyed();
+  EXPECT_EQ(sizes(), std::vector<size_t>(8, 1));
+  world.Destroy(proto->GetComponent<Decal>());
+  world.FlushDestroyed();
+  EXPECT_TRUE(reg.decals.empty());
+  world.Clear();
+  EXPECT_EQ(sizes(), std::vector<size_t>(8, 0));
 }
 
 TEST(MeshRendererBounds, WorldBoundsFollowTheTransformAndUniqueMaterialsSplitOff) {

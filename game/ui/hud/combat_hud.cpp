@@ -12,9 +12,6 @@
 
 namespace rimfire {
 
-// The zombie's scene object; zombies bring their own definition of this.
-rf::GameObject* ZombieObject(ZombieBehaviour* zombie);
-
 // ---------------------------------------------------------------- ammunition
 
 void PlayerBulletsCount::Subscribe() {
@@ -162,8 +159,8 @@ void PlayerHitMarker::OnPlayerBulletHit(EnemyBullet* bullet) {
 }
 
 void PlayerHitMarker::OnPlayerZombieHit(ZombieBehaviour* zombie) {
-  // Zombies strike from where they stand: the marker points at the zombie's own object.
-  if (rf::GameObject* o = ZombieObject(zombie)) CreateMarker(o->transform().position());
+  // Zombies are not in the game yet: their strike will point the marker at the zombie itself.
+  (void)zombie;
 }
 
 void PlayerHitMarker::CreateMarker(Vec3 worldPosition) {

@@ -33,6 +33,7 @@
 #include "game/sandbox/training_turret.h"
 #include "game/core/desktop_input.h"
 #include "game/sandbox/fly_camera.h"
+#include "game/sandbox/play_button.h"
 
 namespace rimfire {
 // From game/projectiles/bullet.h, which cannot share a unit with the UI headers while the
@@ -77,6 +78,7 @@ void RegisterTypes() {
   TPSCamera::Register();
   DesktopInput::Register();
   RegisterFlyCamera();
+  RegisterPlayButton();
   RegisterFlowPanels();
   RegisterCombatHud();
   RegisterEnemyWeapon();

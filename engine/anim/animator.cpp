@@ -277,7 +277,8 @@ void Animator::MotionWeights(const Motion& m, float* w) const {
     return;
   }
   // 2D: gradient bands over the children's positions.
-  const Vec2 p(Get(m.paramX), Get(m.paramY));
+  Vec2 p(Get(m.paramX), Get(m.paramY));
+  if (m.normalize && glm::dot(p, p) > 1e-8f) p = glm::normalize(p);
   float sum = 0;
   for (size_t i = 0; i < n; ++i) {
     const Vec2 pi = m.children[i].position;

@@ -136,8 +136,10 @@ class ControllerReader {
     if (type != "1d" && type != "2d" && _r.ok()) return _r.Fail(path + "/type", "blend type is \"1d\" or \"2d\"");
     m.kind = type == "1d" ? Motion::Kind::Blend1D : Motion::Kind::Blend2D;
     m.paramX = Param(_r.String(b, "x", path, true), path + "/x", {ParamType::Float, ParamType::Int});
-    if (m.kind == Motion::Kind::Blend2D && _r.ok())
+    if (m.kind == Motion::Kind::Blend2D && _r.ok()) {
       m.paramY = Param(_r.String(b, "y", path, true), path + "/y", {ParamType::Float, ParamType::Int});
+      m.normalize = _r.Bool(b, "normalize", path, false);
+    }
     const nlohmann::json* children = _r.ok() ? _r.Array(b, "children", path, true) : nullptr;
     if (children && children->empty()) _r.Fail(path + "/children", "a blend tree needs children");
     for (size_t i = 0; children && _r.ok() && i < children->size(); ++i) {

@@ -15,7 +15,8 @@
 //         "conditions": [{"param": "Died", "mode": "if"}]}]},
 //     {"name": "UpperBody", "weight": 1, "mask": ["Spine", "Chest", ...], ...}]}
 //
-// Clip library paths are relative to the controller's folder; a library may also be written
+// A 2D blend with "normalize" blends by direction only (a walk that turns toward a strafe,
+// whatever the stick's deflection). Clip library paths are relative to the controller's folder; a library may also be written
 // inline as an object. A state with neither "clip" nor
 // "blend" is empty: on an upper layer it leaves the bones to the layers below. Condition modes:
 // "greater", "less" (float, int), "equals", "notEqual" (int, bool), "if", "ifNot" (bool, trigger).
@@ -74,6 +75,7 @@ struct Motion {
   Kind kind = Kind::Empty;
   const AnimationClip* clip = nullptr;
   int paramX = -1, paramY = -1;
+  bool normalize = false;  // 2D: blend by the direction of (x, y) only, whatever its length
   std::vector<BlendChild> children;  // 1D: sorted by threshold
 };
 

@@ -46,6 +46,9 @@ std::shared_ptr<Texture> DecodeTexture(const uint8_t* data, size_t size, std::st
   // GL's first row is the bottom one.
   stbi_set_flip_vertically_on_load_thread(1);
   uint8_t* px = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
+  // The flag outlives the call: leave it off for the other image loaders (UI textures flip
+  // their rows themselves).
+  stbi_set_flip_vertically_on_load_thread(0);
   if (!px) {
     if (error) *error = std::string("not a readable image (") + stbi_failure_reason() + ")";
     return nullptr;

@@ -245,7 +245,8 @@ std::unique_ptr<ObjectDesc> SceneReader::ReadObject(const json& j, int depth) {
   }
   d->jsonPath = ctx.path;
   ++objects;
-  Warn(j, {"id", "name", "tag", "layer", "active", "transform", "components", "children", "template", "overrides"},
+  Warn(j, {"id", "name", "tag", "layer", "active", "transform", "components", "children", "template", "overrides",
+           "comment"},
        "an object");
   ReadId(j, *d);
   ReadComponents(j, *d);
@@ -325,7 +326,7 @@ class SceneStream {
     if (_dom) return _dom->key(k);
     if (k == "objects" && !_sawObjects) {
       _sawObjects = _objectsNext = true;
-    } else {
+    } else if (k != "comment") {  // a note for whoever edits the file
       size_t mark = _r.ctx.Push(k);
       _r.ctx.Warning(_sawObjects && k == "objects" ? "a second \"objects\" (ignored)" : "unknown key of a scene (ignored)");
       _r.ctx.Pop(mark);

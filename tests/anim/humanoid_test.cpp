@@ -109,11 +109,18 @@ TEST_F(AnimWorld, PlayerControllerPacesWeaponChangeReloadJumpAndDeath) {
   EXPECT_EQ(recorder->Count("FinishedJumping"), 1);
   EXPECT_LT(at("LandSound"), at("FinishedJumping"));
 
-  // Walking steps with alternate feet twice a cycle.
-  int steps = recorder->Count("PlayFootstepSound");
-  a->SetFloat("Forward", 1);
-  Run(2.0f);
-  EXPECT_EQ(recorder->Count("PlayFootstepSound") - steps, 4);
+  // Walking steps with alternate feet twice a second, however lightly the stick is pushed
+  // (the character moves at full speed either way).
+  for (float forward : {1.0f, 0.2f}) {
+    a->SetFloat("Forward", 0);
+    Run(0.5f);
+    EXPECT_EQ(a->GetCurrentStateInfo().name, "Idle");
+    int steps = recorder->Count("PlayFootstepSound");
+    a->SetFloat("Forward", forward);
+    Run(2.0f);
+    EXPECT_EQ(a->GetCurrentStateInfo().name, "Move");
+    EXPECT_EQ(recorder->Count("PlayFootstepSound") - steps, 4) << forward;
+  }
 
   // Death takes over both layers, even in the middle of a reload blend.
   a->SetTrigger("Reload");

@@ -369,7 +369,7 @@ TEST_F(UiLayout, UiComponentsTakeTheirFieldsFromSceneJson) {
   GameObject* canvas = ui::CreateCanvas(world, "Canvas");
   Image* img = ui::CreateImage(canvas, "Bar", {});
   std::vector<std::string> errors;
-  ASSERT_TRUE(EditFields(*img, nlohmann::json::parse(R"({"color": [1, 0, 0, 0.5], "type": "Filled",
+  ASSERT_TRUE(EditFields(*img, nlohmann::json::parse(R"({"color": [1, 0, 0, 0.5], "imageType": "Filled",
       "fillMethod": "Radial360", "fillAmount": 1.7, "sprite": {"texture": "builtin:circle", "region": [0, 0, 64, 64]}})"),
                          &errors))
       << (errors.empty() ? "" : errors[0]);
@@ -393,7 +393,7 @@ TEST_F(UiLayout, UiComponentsTakeTheirFieldsFromSceneJson) {
   EXPECT_EQ(rt->GetAnchoredPosition(), Vec2(20, -20));
   EXPECT_EQ(WriteFields(*rt)["sizeDelta"], nlohmann::json::parse("[300.0, 40.0]"));
   // A bad value names the field and changes nothing.
-  EXPECT_FALSE(EditFields(*img, nlohmann::json::parse(R"({"type": "Tiled", "fillAmount": 0.2})"), &errors));
+  EXPECT_FALSE(EditFields(*img, nlohmann::json::parse(R"({"imageType": "Tiled", "fillAmount": 0.2})"), &errors));
   EXPECT_FLOAT_EQ(img->fillAmount, 1);
   EXPECT_FALSE(errors.empty());
 }

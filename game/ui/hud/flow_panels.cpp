@@ -72,6 +72,7 @@ rf::Routine Downloading::FillRoutine() {
 
 void RegisterFlowPanels() {
   rf::RegisterComponent<BaseText>();
+  rf::RegisterComponent<UiElement>();
   rf::RegisterComponent<Pause>()
       .Field("showTime", &CanvasElement::showTime)
       .Field("hideTime", &CanvasElement::hideTime);

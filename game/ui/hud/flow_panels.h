@@ -14,6 +14,12 @@ class BaseText : public Base {
   void SetText(const std::string& text);
 };
 
+/// A plain behaviour on a UI object that a panel moves or fades (the loading label's holder).
+class UiElement : public Base {
+ public:
+  static constexpr const char* kTypeName = "UiElement";
+};
+
 class Pause : public CanvasElement {
  public:
   static constexpr const char* kTypeName = "Pause";

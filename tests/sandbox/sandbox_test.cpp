@@ -1,0 +1,345 @@
+// End-to-end runs of the sandbox level: the real scene files, headless at 1/60 s, driven by
+// scripted keyboard and mouse input through the app, checked through the trace and a probe
+// that samples the world every frame.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/core/world.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/boot.h"
+#include "game/core/game_manager.h"
+#include "game/player/player_behaviour.h"
+#include "game/player/player_weapon.h"
+#include "game/ui/hud/combat_hud.h"
+
+namespace rimfire {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Screen points (0..1 from the bottom left) of the panel buttons at 1280 x 720: the canvas is
+// laid out for 1920 x 1080 and scaled by 2/3, and the buttons sit on the vertical centre line.
+json ButtonAt(float referenceY) { return json::array({0.5, 0.5 + referenceY * (2.0 / 3.0) / 720.0}); }
+const json kResume = ButtonAt(60), kPauseReplay = ButtonAt(-80), kPauseHome = ButtonAt(-220);
+const json kFinishReplay = ButtonAt(-20);
+
+// Frames of walking backwards from the start to the middle of the turret's zone, and the length
+// of the run in which the turret kills the player.
+constexpr int kWalkBackFrames = 270;
+constexpr int kDeathRunFrames = 480;
+
+/// Input script events.
+json Key(int frame, const char* key, bool down) { return {{"frame", frame}, {"key", key}, {"down", down}}; }
+json Tap(int frame, const char* key) { return json::array({Key(frame, key, true), Key(frame + 1, key, false)}); }
+json Click(int frame, const json& at) {
+  return json::array({{{"frame", frame}, {"mouse_at", at}},
+                      {{"frame", frame + 1}, {"mouse_button", "left"}, {"down", true}},
+                      {{"frame", frame + 2}, {"mouse_button", "left"}, {"down", false}}});
+}
+
+// Calls a function every frame, after the scene's own updates; survives scene loads.
+class Probe : public rf::Component {
+ public:
+  std::function<void(rf::World&, long frame)> each;
+  void LateUpdate() override {
+    if (each) each(world(), long(rf::Time().frameCount));
+  }
+};
+
+struct Trace {
+  std::vector<json> records;
+  /// Event names in the order they were raised.
+  std::vector<std::string> Events() const {
+    std::vector<std::string> out;
+    for (auto& r : records)
+      if (r.contains("event")) out.push_back(r["event"]);
+    return out;
+  }
+  int Count(const std::string& name) const {
+    int n = 0;
+    for (auto& e : Events()) n += e == name;
+    return n;
+  }
+  /// Frame of the first (or last) raise of the event; -1 when it was never raised.
+  long Frame(const std::string& name, bool last = false) const {
+    long f = -1;
+    for (auto& r : records)
+      if (r.value("event", "") == name) {
+        f = r["frame"];
+        if (!last) break;
+      }
+    return f;
+  }
+};
+
+/// Runs the game from `scene` for `frames` frames with the scripted input.
+Trace RunGame(const std::string& scene, int frames, json script, std::function<void(rf::World&, long)> each) {
+  fs::path dir = fs::temp_directory_path() / ("rimfire_sandbox_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  json events = json::array();
+  for (auto& e : script) {
+    if (e.is_array())
+      for (auto& x : e) events.push_back(x);
+    else
+      events.push_back(e);
+  }
+  std::ofstream(dir / "input.json") << json{{"events", events}}.dump();
+  auto parsed = rf::ParseArgs({"--headless", "--scene", scene, "--frames", std::to_string(frames), "--input",
+                               (dir / "input.json").string(), "--trace", (dir / "trace.jsonl").string(),
+                               "--prefs", dir.string()});
+  EXPECT_TRUE(parsed.options);
+  {
+    rf::App app(*parsed.options);
+    Boot(app);
+    auto start = app.startScene;
+    app.startScene = [start, each](rf::App& a) {
+      if (!start(a)) return false;
+      rf::GameObject* o = a.world().CreateObject("Probe");
+      o->dontDestroyOnLoad = true;
+      o->AddComponent<Probe>()->each = each;
+      return true;
+    };
+    EXPECT_EQ(app.Run(), 0);
+  }
+  Trace t;
+  std::ifstream in(dir / "trace.jsonl");
+  for (std::string line; std::getline(in, line);) t.records.push_back(json::parse(line));
+  fs::remove_all(dir);
+  return t;
+}
+
+rf::GameObject* Hud(rf::World& w, const char* path) {
+  rf::GameObject* canvas = w.FindByName("PlayerCanvas");
+  return canvas ? canvas->Find(path) : nullptr;
+}
+bool Shown(rf::World& w, const char* path) {
+  rf::GameObject* o = Hud(w, path);
+  return o && o->activeSelf();
+}
+
+// ---------------------------------------------------------------- pause and resume
+
+TEST(SandboxLevel, EscapePausesAndTheResumeButtonResumes) {
+  struct Sample {
+    float timeScale;
+    bool pause, health, crosshair;
+  };
+  std::vector<Sample> s(1);
+  Trace t = RunGame("sandbox", 100, {Tap(20, "Escape"), Tap(40, "Escape"), Click(60, kResume)}, [&](rf::World& w, long f) {
+    s.resize(f + 1);
+    s[f] = {w.time().timeScale, Shown(w, "Pause"), Shown(w, "Health"), Shown(w, "Crosshair")};
+  });
+  // Frame 20 presses Escape: paused in that frame with the pause panel up; the HUD panels
+  // finish hiding in the next frame.
+  EXPECT_EQ(s[19].timeScale, 1);
+  EXPECT_FALSE(s[19].pause);
+  EXPECT_TRUE(s[19].health && s[19].crosshair);
+  EXPECT_EQ(s[20].timeScale, 0);
+  EXPECT_TRUE(s[20].pause);
+  for (long f : {21, 45, 61}) {
+    EXPECT_EQ(s[f].timeScale, 0) << f;
+    EXPECT_TRUE(s[f].pause) << f;
+    EXPECT_FALSE(s[f].health || s[f].crosshair) << f;
+  }
+  // Escape while paused does nothing; the click on Resume (down at 61, up at 62) resumes.
+  EXPECT_EQ(t.Count("GamePaused"), 1);
+  EXPECT_EQ(t.Count("GameResumeRequested"), 1);
+  EXPECT_EQ(t.Frame("GameResumed"), 62);
+  EXPECT_EQ(s[62].timeScale, 1);
+  EXPECT_TRUE(s[62].health && s[62].crosshair);
+  EXPECT_FALSE(s[63].pause);
+  EXPECT_FALSE(GameManager::IsGamePaused);
+}
+
+// ---------------------------------------------------------------- death in the turret zone
+
+// The training turret's zone is centred 18 m behind the start; walking backwards from the
+// start reaches its middle, with the turret straight behind the player.
+constexpr int kWalkBackFrom = 5, kWalkBackTo = kWalkBackFrom + kWalkBackFrames;
+
+TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwards) {
+  struct Sample {
+    float hp = 100, fill = 1, markerZ = -1;
+    bool finish = false, pause = false;
+  };
+  std::vector<Sample> s(1);
+  Trace t = RunGame("sandbox", kDeathRunFrames,
+                    {Key(kWalkBackFrom, "S", true), Key(kWalkBackTo, "S", false), Tap(kDeathRunFrames - 20, "Escape")},
+                    [&](rf::World& w, long f) {
+                      s.resize(f + 1);
+                      Sample& x = s[f];
+                      if (PlayerBehaviour* p = PlayerBehaviour::GetInstance()) x.hp = p->hp;
+                      if (rf::GameObject* fill = Hud(w, "Health/Back/Fill"))
+                        x.fill = fill->GetComponent<rf::Image>()->fillAmount;
+                      if (rf::GameObject* markers = Hud(w, "Hit Markers"); markers && !markers->children().empty())
+                        x.markerZ = markers->children().front()->transform().eulerAngles().z;
+                      x.finish = Shown(w, "Finish");
+                      x.pause = Shown(w, "Pause");
+                    });
+  long died = t.Frame("PlayerDied");
+  ASSERT_GT(died, 0) << "the player survived the turret";
+  // Ten hits of 10 take the player from 100 to 0: every one announced before the death.
+  EXPECT_EQ(t.Count("PlayerBulletHit"), 10);
+  EXPECT_EQ(t.Count("PlayerChangedHP"), 10);
+  EXPECT_EQ(t.Count("PlayerDied"), 1);
+  std::vector<std::string> e = t.Events();
+  auto at = [&](const std::string& name, bool last) {
+    auto it = last ? std::find(e.rbegin(), e.rend(), name).base() - 1 : std::find(e.begin(), e.end(), name);
+    return it - e.begin();
+  };
+  EXPECT_LT(at("PlayerChangedHP", true), at("PlayerDied", false));
+  EXPECT_EQ(at("GameFinished", false), at("PlayerDied", false) + 1);
+  EXPECT_EQ(t.Frame("GameFinished"), died);
+  // The health bar follows each hit.
+  long firstHit = t.Frame("PlayerChangedHP");
+  EXPECT_FLOAT_EQ(s[firstHit].hp, 90);
+  EXPECT_FLOAT_EQ(s[firstHit].fill, 0.9f);
+  // The turret stands straight behind the player: the marker points down the screen.
+  EXPECT_NEAR(s[firstHit].markerZ, 180, 2);
+  // Death shows the finish panel; the Escape press after it asks for a pause that never comes.
+  EXPECT_TRUE(s.back().finish);
+  EXPECT_FALSE(s.back().pause);
+  EXPECT_GT(t.Frame("GamePauseRequested"), died);
+  EXPECT_EQ(t.Count("GamePaused"), 0);
+  EXPECT_TRUE(GameManager::IsGameFinished);
+  EXPECT_FALSE(GameManager::IsGamePaused);
+}
+
+// ---------------------------------------------------------------- leaving the level
+
+TEST(SandboxLevel, ReplayAndHomeLeaveThroughTheLoadingPanel) {
+  struct Case {
+    const char* name;
+    json button;
+    const char* announcement;
+    int buildIndex;
+  };
+  for (const Case& c : {Case{"replay", kPauseReplay, "GameReplay", 1}, Case{"home", kPauseHome, "GameLoadHomeScene", 0}}) {
+    SCOPED_TRACE(c.name);
+    struct Sample {
+      bool pause = false, loading = false;
+      std::string percent;
+      const GameManager* manager = nullptr;
+      float timeScale = 1;
+    };
+    std::vector<Sample> s(1);
+    Trace t = RunGame("sandbox", 200, {Tap(20, "Escape"), Click(40, c.button)}, [&](rf::World& w, long f) {
+      s.resize(f + 1);
+      Sample& x = s[f];
+      x.pause = Shown(w, "Pause");
+      x.loading = Shown(w, "Downloading");
+      if (rf::GameObject* label = Hud(w, "Downloading/Bar/Label Holder/Percent"))
+        x.percent = label->GetComponent<rf::Text>()->text;
+      x.manager = w.FindComponent<GameManager>();
+      x.timeScale = w.time().timeScale;
+    });
+    // The click lands at frame 42: time runs again, the loading bar comes up at 0% and the
+    // pause panel is gone by the next frame.
+    long left = t.Frame(c.announcement);
+    ASSERT_EQ(left, 42);
+    EXPECT_EQ(t.Frame("SceneUnload"), 42);
+    EXPECT_EQ(s[42].timeScale, 1);
+    EXPECT_TRUE(s[42].loading);
+    EXPECT_FALSE(s[43].pause);
+    EXPECT_EQ(s[42].percent, "0%");
+    // The load replaces the scene some frames later and reports it.
+    long loaded = -1;
+    for (auto& r : t.records)
+      if (r.contains("sceneLoaded") && r["frame"].get<long>() > left) loaded = r["frame"];
+    ASSERT_GT(loaded, left);
+    EXPECT_GT(t.Frame("SceneLoaded", true), left);
+    ASSERT_LT(size_t(loaded + 1), s.size());
+    EXPECT_EQ(s.back().timeScale, 1);
+    if (c.buildIndex == 1) {
+      // A fresh level with a new manager that starts running, although the old one was paused.
+      EXPECT_NE(s.back().manager, nullptr);
+      EXPECT_NE(s.back().manager, s[30].manager);
+      EXPECT_FALSE(GameManager::IsGamePaused);
+      EXPECT_FALSE(GameManager::IsGameFinished);
+      EXPECT_FALSE(s.back().loading);
+    } else {
+      EXPECT_EQ(s.back().manager, nullptr);
+    }
+    EXPECT_EQ(rf::SceneManager::Current(), nullptr);  // gone with the app
+  }
+}
+
+// ---------------------------------------------------------------- ammunition text
+
+TEST(SandboxLevel, AmmoTextShowsSpareRoundsThenTheMagazine) {
+  std::vector<std::string> text(1);
+  int mag = 0, spare = 0;
+  Trace t = RunGame("sandbox", 260,
+                    {{{"frame", 80}, {"mouse_button", "left"}, {"down", true}},
+                     {{"frame", 118}, {"mouse_button", "left"}, {"down", false}}, Tap(140, "R")},
+                    [&](rf::World& w, long f) {
+                      text.resize(f + 1);
+                      if (rf::GameObject* count = Hud(w, "Ammo/Count")) text[f] = count->GetComponent<rf::Text>()->text;
+                      if (f == 1)
+                        if (PlayerWeapon* gun = PlayerBehaviour::GetInstance()->CurrentWeaponBehaviour()) {
+                          mag = gun->BulletsInMag;
+                          spare = gun->BulletsAmount;
+                        }
+                    });
+  int shots = t.Count("PlayerFire");
+  ASSERT_GT(shots, 1);
+  ASSERT_GT(mag, shots);
+  long lastShot = t.Frame("PlayerFire", true), reloaded = t.Frame("PlayerReloaded");
+  EXPECT_EQ(text[lastShot], std::to_string(spare) + "/" + std::to_string(mag - shots));
+  ASSERT_GT(reloaded, lastShot);
+  int moved = std::min(shots, spare);
+  EXPECT_EQ(text[reloaded], std::to_string(spare - moved) + "/" + std::to_string(mag - shots + moved));
+  EXPECT_EQ(text.back(), text[reloaded]);
+}
+
+// ---------------------------------------------------------------- crosshair
+
+TEST(SandboxLevel, CrosshairFollowsWeaponAimAndRunning) {
+  struct Case {
+    const char* name;
+    json script;
+    bool hideWhileRunning;
+    int checkFrame;
+    bool peaceful;
+  };
+  json aimRifle = {{{"frame", 90}, {"mouse_button", "right"}, {"down", true}},
+                   {{"frame", 91}, {"mouse_button", "right"}, {"down", false}}};
+  json aimPistol = {Tap(60, "2"), {{"frame", 130}, {"mouse_button", "right"}, {"down", true}},
+                    {{"frame", 131}, {"mouse_button", "right"}, {"down", false}}};
+  json run = {Key(20, "W", true), Key(20, "Left Shift", true)};
+  const Case cases[] = {
+      {"idle", json::array(), false, 60, true},
+      {"rifle scope is first-person", aimRifle, false, 140, false},
+      {"pistol aims over the shoulder", aimPistol, false, 180, true},
+      {"running with the crosshair kept", run, false, 60, true},
+      {"running with the crosshair hidden while running", run, true, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool peaceful = false, enemy = true;
+    RunGame("sandbox", c.checkFrame, c.script, [&](rf::World& w, long f) {
+      rf::GameObject* crosshair = Hud(w, "Crosshair");
+      if (!crosshair) return;
+      if (f == 1) crosshair->GetComponent<PlayerCrosshair>()->showCrosshairWhileRunning = !c.hideWhileRunning;
+      peaceful = crosshair->Find("Peaceful")->GetComponent<rf::Image>()->enabled();
+      enemy = crosshair->Find("Enemy")->GetComponent<rf::Image>()->enabled();
+    });
+    EXPECT_EQ(peaceful, c.peaceful);
+    EXPECT_FALSE(enemy);  // nothing in the sandbox carries an opponent yet
+  }
+}
+
+}  // namespace
+}  // namespace rimfire

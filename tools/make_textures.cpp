@@ -1,0 +1,252 @@
+// make_textures: paints the game's textures into PNG files: the surfaces of the training
+// ground (concrete, wood, metal, ground, crate, hazard stripes), the bullet-hole decal and the
+// HUD sprites (crosshairs, hit-marker arrow).
+//   make_textures [folder]   (default: assets/textures)
+// Every texture comes from a fixed seed, so the output is identical on every run.
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgba {
+  float r, g, b, a;
+};
+
+Rgba Mix(Rgba x, Rgba y, float t) {
+  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+Rgba Scale(Rgba c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float Smooth(float e0, float e1, float x) {
+  float t = Clamp01((x - e0) / (e1 - e0));
+  return t * t * (3 - 2 * t);
+}
+
+// Hash-based value noise that tiles with period `period` cells.
+class TileNoise {
+ public:
+  explicit TileNoise(uint32_t seed) : _seed(seed) {}
+  float Cell(int x, int y, int period) const {
+    x = ((x % period) + period) % period;
+    y = ((y % period) + period) % period;
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + _seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xffffff) / float(0xffffff);
+  }
+  /// u, v in 0..1 over the tile; `period` cells across.
+  float Value(float u, float v, int period) const {
+    float x = u * period, y = v * period;
+    int ix = int(std::floor(x)), iy = int(std::floor(y));
+    float fx = x - ix, fy = y - iy;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    float a = Cell(ix, iy, period), b = Cell(ix + 1, iy, period);
+    float c = Cell(ix, iy + 1, period), d = Cell(ix + 1, iy + 1, period);
+    return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+  }
+  /// Octaves from `period` cells up, each twice as fine and half as strong; 0..1.
+  float Fractal(float u, float v, int period, int octaves) const {
+    float sum = 0, weight = 0, amp = 1;
+    for (int i = 0; i < octaves; ++i) {
+      sum += Value(u, v, period << i) * amp;
+      weight += amp;
+      amp *= 0.5f;
+    }
+    return sum / weight;
+  }
+
+ private:
+  uint32_t _seed;
+};
+
+using Painter = std::function<Rgba(float u, float v, int x, int y)>;
+
+bool Write(const std::filesystem::path& folder, const std::string& name, int w, int h, const Painter& paint) {
+  std::vector<uint8_t> px(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      // Rows are written top first; v runs up the image.
+      Rgba c = paint((x + 0.5f) / w, 1 - (y + 0.5f) / h, x, h - 1 - y);
+      uint8_t* p = &px[(size_t(y) * w + x) * 4];
+      p[0] = uint8_t(std::lround(Clamp01(c.r) * 255));
+      p[1] = uint8_t(std::lround(Clamp01(c.g) * 255));
+      p[2] = uint8_t(std::lround(Clamp01(c.b) * 255));
+      p[3] = uint8_t(std::lround(Clamp01(c.a) * 255));
+    }
+  std::filesystem::path file = folder / name;
+  std::filesystem::create_directories(file.parent_path());
+  if (!stbi_write_png(file.string().c_str(), w, h, 4, px.data(), w * 4)) {
+    std::fprintf(stderr, "make_textures: cannot write %s\n", file.string().c_str());
+    return false;
+  }
+  std::printf("%s\n", file.string().c_str());
+  return true;
+}
+
+// ---------------------------------------------------------------- surfaces (tile seamlessly)
+
+Rgba Concrete(float u, float v) {
+  static const TileNoise n(11), speck(12);
+  float base = n.Fractal(u, v, 4, 5);
+  float dots = speck.Value(u, v, 128);
+  float k = 0.78f + 0.22f * base - (dots > 0.93f ? 0.12f : 0) + (dots < 0.04f ? 0.06f : 0);
+  // Formwork seams: the tile is one slab.
+  float seam = std::min({u, 1 - u, v, 1 - v});
+  if (seam < 0.006f) k *= 0.72f;
+  return Scale({0.66f, 0.65f, 0.62f, 1}, k);
+}
+
+Rgba Wood(float u, float v) {
+  static const TileNoise n(21), grain(22);
+  constexpr int kPlanks = 8;
+  int plank = std::min(int(v * kPlanks), kPlanks - 1);
+  float inPlank = v * kPlanks - plank;
+  float tone = 0.85f + 0.3f * TileNoise(30 + plank).Cell(plank, 0, 1000);
+  float g = std::sin((u * 9 + n.Fractal(u, v, 4, 3) * 3.5f + plank * 1.7f) * 6.2831853f * 2);
+  float fine = grain.Fractal(u, v * 0.25f, 16, 3);
+  float k = tone * (0.86f + 0.08f * g + 0.12f * fine);
+  if (inPlank < 0.05f || inPlank > 0.95f) k *= 0.55f;  // the gap between planks
+  return Scale({0.62f, 0.44f, 0.27f, 1}, k);
+}
+
+Rgba Metal(float u, float v) {
+  static const TileNoise streak(31), n(32);
+  float brushed = streak.Fractal(u * 0.05f, v, 64, 3);
+  float k = 0.8f + 0.16f * brushed + 0.06f * n.Fractal(u, v, 4, 3);
+  // Two panels a tile, with a rivet line beside every seam.
+  float pu = std::fmod(u * 2, 1.0f), pv = v;
+  float seam = std::min({pu, 1 - pu, pv, 1 - pv});
+  if (seam < 0.01f) k *= 0.6f;
+  float rivetRow = std::min(pv, 1 - pv), rivetCol = std::min(pu, 1 - pu);
+  auto rivet = [](float along, float across) {
+    float cell = std::fmod(along * 8, 1.0f) - 0.5f;
+    float d = std::hypot(cell / 8, across - 0.04f);
+    return d < 0.012f;
+  };
+  if (rivet(pu, rivetRow) || rivet(pv, rivetCol)) k *= 1.18f;
+  return Scale({0.5f, 0.55f, 0.6f, 1}, k);
+}
+
+Rgba Ground(float u, float v) {
+  static const TileNoise n(41), patch(42), grit(43);
+  float soil = n.Fractal(u, v, 4, 5);
+  float green = Smooth(0.45f, 0.7f, patch.Fractal(u, v, 2, 3));
+  float dots = grit.Value(u, v, 128);
+  // Gentle variation only: the tile repeats every few metres and a strong pattern would show.
+  Rgba dirt = Scale({0.5f, 0.47f, 0.38f, 1}, 0.88f + 0.16f * soil);
+  Rgba grass = Scale({0.4f, 0.46f, 0.3f, 1}, 0.88f + 0.16f * soil);
+  Rgba c = Mix(dirt, grass, 0.35f + green * 0.3f);
+  if (dots > 0.9f) c = Scale(c, 0.85f);
+  return c;
+}
+
+Rgba Crate(float u, float v) {
+  Rgba wood = Wood(u * 0.999f, std::fmod(v * 0.75f + 0.1f, 1.0f));
+  float edge = std::min({u, 1 - u, v, 1 - v});
+  bool frame = edge < 0.11f;
+  bool brace = std::abs(u - v) < 0.07f;
+  if (frame || brace) wood = Scale(Mix(wood, {0.5f, 0.36f, 0.22f, 1}, 0.5f), 1.05f);
+  if ((frame && edge > 0.095f) || (!frame && std::abs(std::abs(u - v) - 0.07f) < 0.012f)) wood = Scale(wood, 0.55f);
+  if (edge < 0.012f) wood = Scale(wood, 0.5f);
+  return wood;
+}
+
+Rgba Hazard(float u, float v) {
+  float s = std::fmod(u + v, 0.5f) / 0.5f;
+  Rgba red{0.78f, 0.12f, 0.1f, 1}, white{0.92f, 0.9f, 0.86f, 1};
+  return s < 0.5f ? red : white;
+}
+
+// ---------------------------------------------------------------- decals and sprites
+
+Rgba BulletHole(float u, float v) {
+  static const TileNoise n(51);
+  float dx = u - 0.5f, dy = v - 0.5f;
+  float r = std::hypot(dx, dy) * 2;  // 0 centre .. 1 edge
+  float angle = std::atan2(dy, dx);
+  float ragged = 0.06f * n.Value(angle / 6.2831853f + 0.5f, 0.5f, 12);
+  float hole = 1 - Smooth(0.26f + ragged, 0.32f + ragged, r);
+  float scorch = (1 - Smooth(0.3f, 0.95f, r)) * 0.75f;
+  float a = std::max(hole, scorch);
+  float k = hole > 0.5f ? 0.04f : 0.12f;
+  return {k, k * 0.95f, k * 0.9f, a};
+}
+
+// Antialiased coverage of a shape given its signed distance in pixels.
+float Cover(float distancePx) { return Clamp01(0.5f - distancePx); }
+
+float BoxDistance(float x, float y, float cx, float cy, float hw, float hh) {
+  float dx = std::abs(x - cx) - hw, dy = std::abs(y - cy) - hh;
+  return std::hypot(std::max(dx, 0.0f), std::max(dy, 0.0f)) + std::min(std::max(dx, dy), 0.0f);
+}
+
+// White shape with a dark outline so it reads on sky and on concrete alike.
+Rgba Outlined(float inside, float outline) {
+  float a = std::max(inside, outline * 0.7f);
+  if (a <= 0) return {0, 0, 0, 0};
+  float white = inside / std::max(a, 1e-4f);
+  return {white, white, white, a};
+}
+
+// A cross of four bars with a gap and a dot; 64 x 64 pixels.
+float CrossDistance(float x, float y) {
+  float d = std::hypot(x - 32, y - 32) - 2.5f;  // centre dot
+  d = std::min(d, BoxDistance(x, y, 32, 32 + 15, 1.5f, 8));
+  d = std::min(d, BoxDistance(x, y, 32, 32 - 15, 1.5f, 8));
+  d = std::min(d, BoxDistance(x, y, 32 + 15, 32, 8, 1.5f));
+  d = std::min(d, BoxDistance(x, y, 32 - 15, 32, 8, 1.5f));
+  return d;
+}
+
+Rgba Crosshair(float u, float v) {
+  float x = u * 64, y = v * 64;
+  float d = CrossDistance(x, y);
+  return Outlined(Cover(d), Cover(d - 2));
+}
+
+Rgba CrosshairEnemy(float u, float v) {
+  float x = u * 64, y = v * 64;
+  float ring = std::abs(std::hypot(x - 32, y - 32) - 22) - 1.75f;
+  float d = std::min(CrossDistance(x, y), ring);
+  return Outlined(Cover(d), Cover(d - 2));
+}
+
+// A chevron pointing up; 64 x 64 pixels.
+Rgba HitArrow(float u, float v) {
+  float x = u * 64 - 32, y = v * 64;
+  // Two thick strokes meeting at the top.
+  auto stroke = [](float px, float py, float ax, float ay, float bx, float by, float half) {
+    float vx = bx - ax, vy = by - ay, wx = px - ax, wy = py - ay;
+    float t = std::clamp((wx * vx + wy * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+    return std::hypot(wx - vx * t, wy - vy * t) - half;
+  };
+  float d = std::min(stroke(x, y, -24, 14, 0, 52, 6), stroke(x, y, 24, 14, 0, 52, 6));
+  return Outlined(Cover(d), Cover(d - 2.5f));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path folder = argc > 1 ? argv[1] : "assets/textures";
+  auto surface = [](Rgba (*f)(float, float)) { return [f](float u, float v, int, int) { return f(u, v); }; };
+  bool ok = true;
+  ok &= Write(folder, "concrete.png", 256, 256, surface(Concrete));
+  ok &= Write(folder, "wood.png", 256, 256, surface(Wood));
+  ok &= Write(folder, "metal.png", 256, 256, surface(Metal));
+  ok &= Write(folder, "ground.png", 256, 256, surface(Ground));
+  ok &= Write(folder, "crate.png", 256, 256, surface(Crate));
+  ok &= Write(folder, "hazard.png", 128, 128, surface(Hazard));
+  ok &= Write(folder, "bullet_hole.png", 64, 64, surface(BulletHole));
+  ok &= Write(folder, "ui/crosshair.png", 64, 64, surface(Crosshair));
+  ok &= Write(folder, "ui/crosshair_enemy.png", 64, 64, surface(CrosshairEnemy));
+  ok &= Write(folder, "ui/hit_arrow.png", 64, 64, surface(HitArrow));
+  return ok ? 0 : 1;
+}

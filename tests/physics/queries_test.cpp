@@ -79,6 +79,9 @@ TEST_F(QueriesTest, RayHitRecordsPointNormalDistanceAndTheBodyOwner) {
   EXPECT_EQ(wallHit->gameObject->name, "wall");
   EXPECT_EQ(wallHit->rigidbody, nullptr);
   EXPECT_EQ(wallHit->hitObject(), wallHit->gameObject);
+  auto camera = Physics::Raycast(Ray{Vec3(0), math::kForward});  // a camera ray, same hit
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(camera->collider, hit->collider);
   EXPECT_FALSE(Physics::Raycast(Vec3(0), math::kForward, 7.9f));  // range ends short
   EXPECT_FALSE(Physics::Raycast(Vec3(0), -math::kForward));
 }

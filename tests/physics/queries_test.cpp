@@ -215,6 +215,16 @@ TEST_F(QueriesTest, TerrainAndMovedStaticCollidersAnswerWhereTheyAre) {
   EXPECT_FALSE(Physics::Raycast(Vec3(20, 10, -5), math::kForward));
   crate->GetComponent<BoxCollider>()->SetEnabled(true);
   EXPECT_TRUE(Physics::Raycast(Vec3(20, 10, -5), math::kForward));
+
+  // A mesh collider whose triangles arrive late joins the world when they do.
+  GameObject* late = world.CreateObject("late");
+  late->transform().SetPosition(Vec3(-20, 0, 0));
+  auto* mesh = late->AddComponent<MeshCollider>();
+  EXPECT_FALSE(Physics::Raycast(Vec3(-20, 5, 0), -math::kUp, 10));
+  mesh->SetMesh({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {0, 2, 1, 0, 3, 2});
+  auto lateHit = Physics::Raycast(Vec3(-20, 5, 0), -math::kUp, 10);
+  ASSERT_TRUE(lateHit);
+  EXPECT_EQ(lateHit->gameObject, late);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // acts as a wall to walking and as a chute to falling.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/time.h"
 #include "engine/physics/bullet_internal.h"
@@ -13,8 +14,9 @@ namespace {
 using detail::BodyKind;
 using detail::PhysicsBody;
 
-constexpr int kSlideIterations = 4;
+constexpr int kSlideIterations = 5;
 constexpr float kPenetrationSlop = 0.002f;  // overlap tolerated before pushing out, metres
+constexpr float kGroundGap = 0.005f;        // how high feet rest above the ground, metres
 
 bool Blocks(const btCollisionObject* o, const btCollisionObject* self, LayerMask mask) {
   if (o == self) return false;
@@ -112,20 +114,31 @@ class Mover {
         pos += motion;
         break;
       }
-      float gap = float(sweep.m_closestHitFraction) * len;
-      if (gap < _skin * 0.25f) closeCall = true;
-      float travel = std::max(0.0f, gap - _skin);
-      pos += dir * travel;
+      const float gap = float(sweep.m_closestHitFraction) * len;
+      const Vec3 atContact = pos + dir * gap;
       Vec3 n = FromBt(sweep.normal);
       bool walkable = n.y >= _cosLimit - 1e-4f;
       // Landing on the edge of a step: the rounded bottom meets the edge at a steep angle, but
       // the flat top just past the edge is what carries us.
-      if (pass == Pass::Down && !walkable && n.y > 0 &&
-          sweep.point.y() - (_feetY - _skin) <= _stepOffset)
-        walkable = EdgeSupports(FromBt(sweep.point), pos);
+      const float above = float(sweep.point.y()) - (_feetY - GroundGap());  // over the ground we left
+      if (pass == Pass::Down && !walkable && n.y > 0 && above <= _stepOffset)
+        walkable = EdgeSupports(FromBt(sweep.point), atContact);
+      // Walking, the rounded bottom would ride up any edge it meets low enough; one higher than
+      // the step offset is a wall.
+      if (pass == Pass::Side && walkable && n.y < 0.999f && above > _stepOffset + 1e-3f &&
+          IsEdge(FromBt(sweep.point), atContact, n))
+        walkable = false;
       if (n.y < -0.5f) flags |= kCollisionAbove;
       else if (walkable && pass != Pass::Up) flags |= kCollisionBelow;
       else flags |= kCollisionSides;
+      // Walls and ceilings are kept a skin away; ground we stand on only a hair, so feet rest on
+      // it rather than hovering.
+      const bool standing = pass == Pass::Down && walkable;
+      const float keep = standing ? GroundGap() : _skin;
+      const float travel = std::max(0.0f, gap - keep);
+      pos += dir * travel;
+      if (standing && gap < keep) pos += n * (keep - gap);
+      else if (!standing && gap < keep * 0.25f) closeCall = true;
       if (pass == Pass::Up) break;                   // a ceiling ends the lift
       if (pass == Pass::Down && walkable) break;     // standing
       Vec3 rest = dir * (len - travel);
@@ -139,11 +152,13 @@ class Mover {
   }
 
   bool closeCall = false;  // a sweep started nearer than the skin: we may be overlapping
+  float GroundGap() const { return std::min(_skin, kGroundGap); }
 
  private:
-  bool EdgeSupports(Vec3 contact, Vec3 capsuleCenter) {
+  /// The face just past a contact point, seen from the capsule: its normal, if there is one.
+  std::optional<Vec3> FacePast(Vec3 contact, Vec3 capsuleCenter) {
     Vec3 outward(contact.x - capsuleCenter.x, 0, contact.z - capsuleCenter.z);
-    if (math::Length(outward) < 1e-4f) return false;
+    if (math::Length(outward) < 1e-4f) return std::nullopt;
     Vec3 from = contact + math::Normalize(outward) * 0.02f + Vec3(0, 0.05f, 0);
     btVector3 a = ToBt(from), b = ToBt(from - Vec3(0, 0.1f, 0));
     struct Ray : btCollisionWorld::ClosestRayResultCallback {
@@ -157,7 +172,20 @@ class Mover {
     ray.self = _body.object.get();
     ray.mask = _mask;
     _impl.dynamics->rayTest(a, b, ray);
-    return ray.hasHit() && ray.m_hitNormalWorld.normalized().y() >= _cosLimit - 1e-4f;
+    if (!ray.hasHit()) return std::nullopt;
+    return FromBt(ray.m_hitNormalWorld.normalized());
+  }
+
+  bool EdgeSupports(Vec3 contact, Vec3 capsuleCenter) {
+    auto face = FacePast(contact, capsuleCenter);
+    return face && face->y >= _cosLimit - 1e-4f;
+  }
+
+  /// The rounded bottom meets an edge rather than a face: the face past the contact does not
+  /// share the contact's normal.
+  bool IsEdge(Vec3 contact, Vec3 capsuleCenter, Vec3 normal) {
+    auto face = FacePast(contact, capsuleCenter);
+    return !face || glm::dot(*face, normal) < 0.996f;  // more than about 5 degrees apart
   }
 
   PhysicsSystem::Impl& _impl;
@@ -206,25 +234,32 @@ uint32_t CharacterController::Move(Vec3 motion) {
   const float step = wasGrounded && math::Length(horizontal) > 1e-5f ? std::max(0.0f, stepOffset) : 0;
   if (up > 0) pos = mover.Slide(pos, Vec3(0, up, 0), Pass::Up, flags);
   // Walk at ground level first; only when something blocks the way try again lifted by the
-  // step height, and keep whichever got further (most moves need no step at all).
+  // step height, and keep that only if it gets further and lands on ground that carries us
+  // (most moves need no step at all).
   const Vec3 before = pos;
   uint32_t walkFlags = kCollisionNone;
   Vec3 walked = mover.Slide(before, horizontal, Pass::Side, walkFlags);
-  float lifted = 0;
+  bool stepped = false;
   if (step > 0 && (walkFlags & kCollisionSides)) {
     uint32_t stepFlags = kCollisionNone;
     Vec3 raised = mover.Slide(before, Vec3(0, step, 0), Pass::Up, stepFlags);
-    Vec3 stepped = mover.Slide(raised, horizontal, Pass::Side, stepFlags);
+    Vec3 across = mover.Slide(raised, horizontal, Pass::Side, stepFlags);
     auto planar = [&](Vec3 p) { return math::Length(Vec3(p.x - before.x, 0, p.z - before.z)); };
-    if (planar(stepped) > planar(walked) + 1e-4f) {
-      walked = stepped;
-      walkFlags = stepFlags & ~kCollisionAbove;
-      lifted = raised.y - before.y;
+    if (planar(across) > planar(walked) + 1e-3f) {
+      uint32_t landFlags = kCollisionNone;
+      Vec3 landed = mover.Slide(across, Vec3(0, -(raised.y - before.y + down), 0), Pass::Down, landFlags);
+      if (landFlags & kCollisionBelow) {
+        pos = landed;
+        flags |= (stepFlags & ~kCollisionAbove) | landFlags;
+        stepped = true;
+      }
     }
   }
-  flags |= walkFlags;
-  pos = walked;
-  if (lifted + down > 0) pos = mover.Slide(pos, Vec3(0, -(lifted + down), 0), Pass::Down, flags);
+  if (!stepped) {
+    flags |= walkFlags;
+    pos = walked;
+    if (down > 0) pos = mover.Slide(pos, Vec3(0, -down, 0), Pass::Down, flags);
+  }
 
   _overlapSuspect = mover.closeCall;
   const Vec3 delta = pos - start;

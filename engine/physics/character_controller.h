@@ -25,7 +25,7 @@ class CharacterController : public Collider {
   float radius = 0.5f;      // metres
   float slopeLimit = 45;    // steepest walkable ground, degrees
   float stepOffset = 0.3f;  // tallest step climbed, metres
-  float skinWidth = 0.08f;  // gap kept to obstacles, metres
+  float skinWidth = 0.08f;  // gap kept to walls and ceilings, metres (feet rest on the ground)
   float minMoveDistance = 0.001f;  // shorter moves are ignored, metres
   /// When off, other bodies and casts pass through the capsule; Move still collides.
   bool detectCollisions = true;

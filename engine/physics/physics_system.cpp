@@ -270,6 +270,11 @@ void PhysicsSystem::Impl::SyncBodyPose(detail::PhysicsBody& b) {
 }
 
 void PhysicsSystem::Impl::SyncState() {
+  if (!unbuilt.empty()) {
+    for (auto& h : unbuilt) dirtyColliders.push_back(h);
+    unbuilt.clear();
+    SyncStructure();
+  }
   uint64_t gen = detail::LayerMatrixGeneration();
   bool matrixChanged = gen != layerGeneration;
   layerGeneration = gen;
@@ -292,7 +297,8 @@ void PhysicsSystem::Impl::SyncState() {
       int layer = c->gameObject()->layer();
       bits |= layers::Bit(layer);
       if (c->shape() != child.shape || c->center != child.center || layer != child.layer ||
-          (b.kind == detail::BodyKind::Trigger) != c->isTrigger ||
+          (b.kind != detail::BodyKind::Character &&
+           (b.kind == detail::BodyKind::Trigger) != c->isTrigger) ||
           (b.kind != detail::BodyKind::Character &&
            AbsScale(c->transform().lossyScale()) != child.scale)) {
         stale = true;

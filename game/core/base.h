@@ -25,6 +25,10 @@ using rf::Vec3;
 
 class Base : public rf::Component {
  public:
+  Base() = default;
+  /// A copy (an instantiated template) starts with no sequences of its own.
+  Base(const Base& other) : rf::Component(other) {}
+
   // Hierarchy.
   virtual void Unparent();
   virtual void SetSiblingIndex(int index);

@@ -5,6 +5,7 @@
 
 namespace rimfire {
 class ApplicationManager;
-/// Creates the persistent ApplicationManager and sets up the tween service.
+/// Creates the persistent ApplicationManager, sets up the tween service and installs physics
+/// and animation.
 ApplicationManager* StartServices(rf::App& app);
 }  // namespace rimfire

@@ -227,13 +227,28 @@ void PlayerBehaviour::Stand() {
 }
 
 // ---------------------------------------------------------------- grenades and vehicles
-// Grenades and vehicles hook in here when they arrive; until then the player never throws
-// and never drives, so the requests have nothing to act on.
+// Grenades hook in here when they arrive; until then the player never throws.
 
 void PlayerBehaviour::OnGrenadeStartThrowRequest() {}
 void PlayerBehaviour::OnGrenadeFinishThrowRequest() {}
-void PlayerBehaviour::OnPlayerGetInVehicle() {}
-void PlayerBehaviour::OnPlayerGetOutVehicle() {}
+
+// The vehicle ability seats the player and sets IsDrivingVehicle before announcing the change.
+void PlayerBehaviour::OnPlayerGetInVehicle() {
+  SetBool(animationsParameters.vehicleBool, true);
+  if (IsAiming) DeactivateAiming();
+  if (auto* weapon = CurrentWeaponBehaviour()) weapon->gameObject()->SetActive(false);
+  if (_capsule) _capsule->detectCollisions = false;
+}
+
+void PlayerBehaviour::OnPlayerGetOutVehicle() {
+  SetBool(animationsParameters.vehicleBool, false);
+  if (auto* weapon = CurrentWeaponBehaviour()) weapon->gameObject()->SetActive(true);
+  // Two physics steps later, once the character stands clear of the car.
+  rf::Handle<rf::CharacterController> capsule(_capsule);
+  DelayAction(2 * rf::Time().fixedDeltaTime, [capsule] {
+    if (auto* c = capsule.Get()) c->detectCollisions = true;
+  }, false);
+}
 
 // ---------------------------------------------------------------- noise and state
 

@@ -99,6 +99,15 @@ TEST_F(BaseTest, DelayedActionsInGameAndRealTime) {
   EXPECT_EQ(game, 1);
 }
 
+TEST_F(BaseTest, CopiesDoNotShareTheOriginalsSequences) {
+  mover->Sequence({mover->MoveX(5, 1)}).SetId("f");
+  rf::GameObject* copy = world.Instantiate(*mover->gameObject());
+  auto* twin = copy->GetComponent<Mover>();
+  EXPECT_FALSE(twin->IsAnySequenceRunning());
+  twin->KillSequences(false);
+  EXPECT_TRUE(mover->ContainsSequence("f"));
+}
+
 TEST_F(BaseTest, UiOperationsOnAPlainObjectAreUsageErrors) {
   EXPECT_THROW(mover->Fade(0, 1), std::logic_error);
   EXPECT_THROW(mover->SetColor({1, 0, 0, 1}), std::logic_error);

@@ -49,8 +49,10 @@ TEST_F(CharacterControllerTest, ClimbsStepsUpToItsStepOffsetOnly) {
   struct Case {
     float height;
     bool climbs;
+    bool split;  // the player's way: one move for gravity, then one for walking
   };
-  for (Case c : {Case{0.15f, true}, Case{0.28f, true}, Case{0.35f, false}, Case{0.6f, false}}) {
+  for (Case c : {Case{0.15f, true, false}, Case{0.28f, true, false}, Case{0.35f, false, false},
+                 Case{0.6f, false, false}, Case{0.28f, true, true}, Case{0.35f, false, true}}) {
     World scene;
     Physics::Install(scene);
     GameObject* floor = scene.CreateObject("floor");
@@ -65,7 +67,12 @@ TEST_F(CharacterControllerTest, ClimbsStepsUpToItsStepOffsetOnly) {
     cc->stepOffset = 0.3f;
     cc->skinWidth = 0.05f;
     for (int i = 0; i < 60; ++i) {
-      cc->Move(Vec3(0, -1, 0.1f));
+      if (c.split) {
+        cc->Move(Vec3(0, -1, 0));
+        cc->Move(Vec3(0, 0, 0.1f));
+      } else {
+        cc->Move(Vec3(0, -1, 0.1f));
+      }
       scene.Step(0.02f);
     }
     Vec3 p = o->transform().position();
@@ -76,7 +83,9 @@ TEST_F(CharacterControllerTest, ClimbsStepsUpToItsStepOffsetOnly) {
       EXPECT_LT(p.z, 1.6f) << c.height;
       EXPECT_NEAR(p.y, 0.05f, 0.06f) << c.height;
     }
-    EXPECT_TRUE(cc->isGrounded()) << c.height;
+    if (!c.split) {
+      EXPECT_TRUE(cc->isGrounded()) << c.height;
+    }
   }
 }
 

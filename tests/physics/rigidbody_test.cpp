@@ -103,6 +103,21 @@ TEST_F(RigidbodyTest, KinematicBodiesHoldUntilMadeDynamicThenFlyAsThrown) {
   EXPECT_NEAR(math::Length(grenade->transform().position() - held), 0, 1e-5);
 }
 
+TEST_F(RigidbodyTest, AKinematicBodyMovedByItsTransformShovesDynamicOnes) {
+  Floor();
+  GameObject* paddle = Box("paddle", Vec3(0, 0.5f, -2), Vec3(2, 1, 0.2f));
+  paddle->AddComponent<Rigidbody>()->isKinematic = true;
+  GameObject* crate = Box("crate", Vec3(0, 0.5f, 0), Vec3(1));
+  crate->AddComponent<Rigidbody>();
+  Steps(20);  // the crate settles (and may fall asleep)
+  for (int i = 0; i < 100; ++i) {
+    paddle->transform().SetPosition(Vec3(0, 0.5f, -2 + 0.04f * float(i)));  // 2 m/s
+    Steps(1);
+  }
+  // The paddle ended at z = 1.96; the crate stays ahead of it.
+  EXPECT_GT(crate->transform().position().z, 1.96f + 0.1f + 0.45f);
+}
+
 TEST_F(RigidbodyTest, SleepingBodiesStayPutUntilWoken) {
   Rigidbody* rb = Ball("ball", Vec3(0, 5, 0));
   rb->Sleep();

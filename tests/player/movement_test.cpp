@@ -255,6 +255,42 @@ TEST_F(MovementTest, EnemyBulletsHurtUntilTheFourthKills) {
   EXPECT_EQ(events.names, (std::vector<std::string>{"PlayerChangedHP", "PlayerDied", "PlayerBulletHit"}));
 }
 
+TEST_F(MovementTest, DrivingHidesTheWeaponAndTheCapsule) {
+  EventRecorder events;
+  MakePlayer();
+  PlayChangeAnimation();
+  Step();
+  Events::AimActivateRequested.Call();
+  events.Clear();
+  player->IsDrivingVehicle = true;  // as the vehicle ability does before it announces
+  Events::PlayerGetInVehicle.Call();
+  EXPECT_TRUE(animator->GetBool("InVehicle"));
+  EXPECT_FALSE(player->IsAiming);
+  EXPECT_FALSE(rifle->gameObject()->activeSelf());
+  EXPECT_FALSE(capsule->detectCollisions);
+  EXPECT_EQ(events.names, (std::vector<std::string>{"PlayerAimDeactivated"}));
+  // Driving: no movement, no jumps, no reloads, no aiming; the fire request still marks IsFire.
+  InputController::VerticalMovement = 1;
+  Vec3 seat = Position();
+  Step(10);
+  EXPECT_EQ(Position(), seat);
+  Events::JumpRequested.Call();
+  Events::AimActivateRequested.Call();
+  Events::FireRequested.Call();
+  EXPECT_FALSE(player->IsAiming);
+  EXPECT_TRUE(player->IsFire);
+  EXPECT_EQ(rifle->BulletsInMag, 30);
+  EXPECT_EQ(player->Noise(), 30);
+
+  player->IsDrivingVehicle = false;
+  Events::PlayerGetOutVehicle.Call();
+  EXPECT_FALSE(animator->GetBool("InVehicle"));
+  EXPECT_TRUE(rifle->gameObject()->activeSelf());
+  EXPECT_FALSE(capsule->detectCollisions);
+  Step(3);  // two physics steps of 0.02 s later
+  EXPECT_TRUE(capsule->detectCollisions);
+}
+
 TEST_F(MovementTest, HealthOperations) {
   MakePlayer();
   player->hp = 80;

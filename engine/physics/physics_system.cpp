@@ -300,7 +300,9 @@ void PhysicsSystem::Impl::SyncState() {
           (b.kind != detail::BodyKind::Character &&
            (b.kind == detail::BodyKind::Trigger) != c->isTrigger) ||
           (b.kind != detail::BodyKind::Character &&
-           AbsScale(c->transform().lossyScale()) != child.scale)) {
+           (AbsScale(c->transform().lossyScale()) != child.scale ||
+            c->attachedRigidbody() != b.rigidbodyHandle.Get()))) {
+        // Reparented under another rigid body (or out from under one) counts as edited too.
         stale = true;
         break;
       }

@@ -113,6 +113,8 @@ void PlayerBehaviour::DropWeapon(int slot) {
     SetCurrentWeaponBehaviour(nullptr);
     CurrentWeaponIndex = -1;
   }
+  // The reload animation finishes without this weapon; it must not lie locked in the world.
+  weapon->CancelReload();
   object->SetActive(true);
   pickUp->DropWeapon();
   slots[size_t(slot)] = nullptr;

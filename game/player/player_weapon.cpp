@@ -102,6 +102,13 @@ void PlayerWeapon::ReloadFinished() {
   _isReloading = false;
 }
 
+void PlayerWeapon::CancelReload() {
+  if (!_isReloading) return;
+  _canShoot = true;
+  _canReload = true;
+  _isReloading = false;
+}
+
 void PlayerWeapon::ScopeActive() {
   if (!ScopeSettings.IsAimingAvailable || !ScopeSettings.IsFPS) return;
   auto* pose = ScopeSettings.WeaponLocalPositionRotation.Get();

@@ -53,11 +53,13 @@ void PlayerBehaviour::ChangeWeaponUtility(bool hide) {
   if (IsAiming) DeactivateAiming();
   sounds.PlaySound(sounds.ChangeWeaponSound);
   SetTrigger(animationsParameters.changeWeaponTrigger);
+  _unequipPending = true;
   IsUnarmedMode = hide;
   SetInteger(animationsParameters.weaponInt, hide ? -1 : 0);
 }
 
 void PlayerBehaviour::UnequipEvent() {
+  _unequipPending = false;
   if (auto* o = ObjectOf(CurrentWeaponBehaviour())) o->SetActive(false);
   if (IsUnarmedMode) {
     CurrentWeaponIndex = -1;

@@ -40,6 +40,7 @@ class PhysicsSystem : public WorldSystem {
   Vec3 gravity() const;
   void SetGravity(Vec3 g);
 
+  /// The queries behind Physics:: of the same names (their notes hold here too).
   std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                     LayerMask mask, QueryTriggerInteraction triggers);
   std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,

@@ -301,7 +301,8 @@ void PhysicsSystem::Impl::SyncState() {
            (b.kind == detail::BodyKind::Trigger) != c->isTrigger) ||
           (b.kind != detail::BodyKind::Character &&
            (AbsScale(c->transform().lossyScale()) != child.scale ||
-            c->attachedRigidbody() != b.rigidbodyHandle.Get()))) {
+            ((b.compound || c->transform().version() != b.syncedVersion) &&
+             c->attachedRigidbody() != b.rigidbodyHandle.Get())))) {
         // Reparented under another rigid body (or out from under one) counts as edited too.
         stale = true;
         break;

@@ -23,6 +23,7 @@
 #include "game/core/game_manager.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "game/sandbox/training_turret.h"
 #include "game/ui/hud/combat_hud.h"
 
 namespace rimfire {
@@ -232,6 +233,23 @@ TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwar
   EXPECT_EQ(t.Count("GamePaused"), 0);
   EXPECT_TRUE(GameManager::IsGameFinished);
   EXPECT_FALSE(GameManager::IsGamePaused);
+}
+
+TEST(SandboxLevel, TheCoverBlockHidesThePlayerInTheZoneFromTheTurret) {
+  // Sidestep 4 m to the right, then back up behind the 2 m block at the zone's east side.
+  bool inZone = false;
+  int firingFrames = 0;
+  Trace t = RunGame("sandbox", 420, {Key(5, "D", true), Key(57, "D", false), Key(60, "S", true), Key(345, "S", false)},
+                    [&](rf::World& w, long) {
+                      auto* turret = w.FindComponent<TrainingTurret>();
+                      PlayerBehaviour* p = PlayerBehaviour::GetInstance();
+                      if (!turret || !p) return;
+                      inZone = turret->PlayerInZone(p->transform().position());
+                      firingFrames += turret->firing();
+                    });
+  EXPECT_TRUE(inZone);
+  EXPECT_EQ(firingFrames, 0);
+  EXPECT_EQ(t.Count("PlayerBulletHit"), 0);
 }
 
 // ---------------------------------------------------------------- leaving the level

@@ -33,13 +33,11 @@
 #include "game/enemies/soldiers/enemy_weapon.h"
 #include "game/sandbox/training_turret.h"
 #include "game/core/desktop_input.h"
+#include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
 #include "game/sandbox/play_button.h"
 
 namespace rimfire {
-// From game/projectiles/bullet.h, which cannot share a unit with the UI headers while the
-// physics and UI layers both name a RaycastHit.
-void RegisterBulletTypes();
 
 namespace {
 // The home scene's placeholder turns slowly until the menu arrives.

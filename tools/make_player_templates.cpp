@@ -196,10 +196,10 @@ json Player(rf::World& world) {
   j["children"].push_back({{"id", "lookAt"}, {"name", "LookAt"}, {"transform", {{"position", Vec({0, 1.45f, 30})}}}});
   j["children"].push_back({{"id", "scopeMount"},
                            {"name", "ScopeMount"},
-                           {"transform", {{"position", Vec({0, 1.62f, 0.05f})}}},
+                           {"transform", {{"position", Vec({0, 1.55f, 0})}}},
                            {"children", json::array({{{"id", "scopePose"},
                                                       {"name", "ScopePose"},
-                                                      {"transform", {{"position", Vec({0, -0.07f, 0.22f})}}}}})}});
+                                                      {"transform", {{"position", Vec({0, -0.17f, 0.32f})}}}}})}});
 
   json sounds = {{"AudioSource", "player"},
                  {"JumpSound", "assets/sounds/jump.wav"},

@@ -101,7 +101,7 @@ Rgba Concrete(float u, float v) {
   // Formwork seams: the tile is one slab.
   float seam = std::min({u, 1 - u, v, 1 - v});
   if (seam < 0.006f) k *= 0.72f;
-  return Scale({0.66f, 0.65f, 0.62f, 1}, k);
+  return Scale({0.82f, 0.8f, 0.76f, 1}, k);
 }
 
 Rgba Wood(float u, float v) {

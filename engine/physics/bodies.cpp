@@ -94,7 +94,10 @@ void PhysicsSystem::Impl::BuildStatic(Collider& c, detail::BodyKind kind) {
   Vec3 scale = kind == detail::BodyKind::Character ? Vec3(1) : AbsScale(c.transform().lossyScale());
   body->children.emplace_back();
   detail::ChildShape& child = body->children.back();
-  if (!BuildChild(child, c, scale)) return;
+  if (!BuildChild(child, c, scale)) {
+    unbuilt.emplace_back(&c);
+    return;
+  }
   if (kind == detail::BodyKind::Character) child.local.setIdentity();
   btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, child.btShape.get());
   ci.m_friction = c.material.friction;

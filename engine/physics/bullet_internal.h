@@ -136,6 +136,9 @@ struct PhysicsSystem::Impl {
   std::vector<Handle<Collider>> dirtyColliders;
   std::vector<Handle<Rigidbody>> dirtyRigidbodies;
   std::vector<Handle<CharacterJoint>> dirtyJoints;
+  // Colliders that could not become bodies yet (a mesh or heightfield still missing): retried
+  // at every fixed step.
+  std::vector<Handle<Collider>> unbuilt;
   struct Joint {
     Handle<CharacterJoint> joint;
     detail::PhysicsBody* a = nullptr;

@@ -17,6 +17,7 @@ using detail::PhysicsBody;
 constexpr int kSlideIterations = 5;
 constexpr float kPenetrationSlop = 0.002f;  // overlap tolerated before pushing out, metres
 constexpr float kGroundGap = 0.005f;        // how high feet rest above the ground, metres
+constexpr float kGroundProbe = 0.25f;       // first look for the ground this far down, metres
 
 bool Blocks(const btCollisionObject* o, const btCollisionObject* self, LayerMask mask) {
   if (o == self) return false;
@@ -258,7 +259,20 @@ uint32_t CharacterController::Move(Vec3 motion) {
   if (!stepped) {
     flags |= walkFlags;
     pos = walked;
-    if (down > 0) pos = mover.Slide(pos, Vec3(0, -down, 0), Pass::Down, flags);
+    if (down > 0) {
+      // Standing, a short probe finds the ground for most moves: a short sweep meets fewer
+      // candidates than the whole press toward the ground.
+      uint32_t probeFlags = kCollisionNone;
+      Vec3 probed = pos;
+      if (wasGrounded && down > kGroundProbe)
+        probed = mover.Slide(pos, Vec3(0, -kGroundProbe, 0), Pass::Down, probeFlags);
+      if (probeFlags & kCollisionBelow) {
+        pos = probed;
+        flags |= probeFlags;
+      } else {
+        pos = mover.Slide(pos, Vec3(0, -down, 0), Pass::Down, flags);
+      }
+    }
   }
 
   _overlapSuspect = mover.closeCall;

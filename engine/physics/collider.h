@@ -92,7 +92,8 @@ class CapsuleCollider : public Collider {
   }
 };
 
-/// Triangles shared between copies of a static mesh collider.
+/// Triangles shared between copies of a static mesh collider, wound clockwise seen from
+/// outside (as render meshes are); rays and casts meet only their outer side.
 struct TriangleMesh {
   std::vector<Vec3> vertices;
   std::vector<int> indices;  // three per triangle

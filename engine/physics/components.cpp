@@ -50,6 +50,7 @@ void MeshCollider::SetMesh(std::vector<Vec3> vertices, std::vector<int> indices)
   for (int& i : m->indices)
     if (i < 0 || size_t(i) >= m->vertices.size()) i = 0;
   mesh.Set("", std::move(m));
+  if (gameObject() && isActiveAndEnabled()) ImplOf(*this).MarkCollider(*this);
 }
 
 float Heightfield::At(int x, int z) const {
@@ -67,6 +68,7 @@ void TerrainCollider::SetHeights(int resolutionX, int resolutionZ, std::vector<f
   h->heights = std::move(heights);
   h->heights.resize(size_t(h->resolutionX) * size_t(h->resolutionZ), 0.0f);
   heightfield.Set("", std::move(h));
+  if (gameObject() && isActiveAndEnabled()) ImplOf(*this).MarkCollider(*this);
 }
 
 // ---------------------------------------------------------------- rigid bodies

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/layers.h"
+#include "engine/core/ray.h"
 #include "engine/core/world.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/character_joint.h"
@@ -39,6 +40,7 @@ class PhysicsSystem : public WorldSystem {
   Vec3 gravity() const;
   void SetGravity(Vec3 g);
 
+  /// The queries behind Physics:: of the same names (their notes hold here too).
   std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                     LayerMask mask, QueryTriggerInteraction triggers);
   std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
@@ -90,6 +92,13 @@ class Physics {
       LayerMask mask = layers::kDefaultCastMask,
       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
     return Current().Raycast(origin, direction, maxDistance, mask, triggers);
+  }
+  /// First hit along a camera ray (or any half-line).
+  static std::optional<RaycastHit> Raycast(
+      const Ray& ray, float maxDistance = kInfiniteDistance,
+      LayerMask mask = layers::kDefaultCastMask,
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+    return Current().Raycast(ray.origin, ray.direction, maxDistance, mask, triggers);
   }
   /// Every collider along the ray, one hit each, nearest first.
   static std::vector<RaycastHit> RaycastAll(

@@ -270,6 +270,11 @@ void PhysicsSystem::Impl::SyncBodyPose(detail::PhysicsBody& b) {
 }
 
 void PhysicsSystem::Impl::SyncState() {
+  if (!unbuilt.empty()) {
+    for (auto& h : unbuilt) dirtyColliders.push_back(h);
+    unbuilt.clear();
+    SyncStructure();
+  }
   uint64_t gen = detail::LayerMatrixGeneration();
   bool matrixChanged = gen != layerGeneration;
   layerGeneration = gen;
@@ -292,9 +297,13 @@ void PhysicsSystem::Impl::SyncState() {
       int layer = c->gameObject()->layer();
       bits |= layers::Bit(layer);
       if (c->shape() != child.shape || c->center != child.center || layer != child.layer ||
-          (b.kind == detail::BodyKind::Trigger) != c->isTrigger ||
           (b.kind != detail::BodyKind::Character &&
-           AbsScale(c->transform().lossyScale()) != child.scale)) {
+           (b.kind == detail::BodyKind::Trigger) != c->isTrigger) ||
+          (b.kind != detail::BodyKind::Character &&
+           (AbsScale(c->transform().lossyScale()) != child.scale ||
+            ((b.compound || c->transform().version() != b.syncedVersion) &&
+             c->attachedRigidbody() != b.rigidbodyHandle.Get())))) {
+        // Reparented under another rigid body (or out from under one) counts as edited too.
         stale = true;
         break;
       }

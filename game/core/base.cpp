@@ -15,7 +15,11 @@ using rf::TweenSequence;
 
 namespace {
 constexpr const char* kNoAnchoredZ = "RectTransfrom does not have anchoredPosition.z";
+Vec3 WithAxis(Vec3 v, int axis, float value) {
+  v[axis] = value;
+  return v;
 }
+}  // namespace
 
 bool Base::IsRect() const { return gameObject()->GetComponent<rf::RectTransform>() != nullptr; }
 
@@ -61,16 +65,8 @@ void Base::SetPosition(Vec3 p) {
   else
     transform().SetPosition(p);
 }
-void Base::SetPositionX(float x) {
-  Vec3 p = GetPosition();
-  p.x = x;
-  SetPosition(p);
-}
-void Base::SetPositionY(float y) {
-  Vec3 p = GetPosition();
-  p.y = y;
-  SetPosition(p);
-}
+void Base::SetPositionX(float x) { SetPosition(WithAxis(GetPosition(), 0, x)); }
+void Base::SetPositionY(float y) { SetPosition(WithAxis(GetPosition(), 1, y)); }
 void Base::SetPositionZ(float z) {
   if (IsRect()) throw std::logic_error(kNoAnchoredZ);
   Vec3 p = transform().position();
@@ -83,16 +79,8 @@ void Base::SetLocalPosition(Vec3 p) {
   else
     transform().SetLocalPosition(p);
 }
-void Base::SetLocalPositionX(float x) {
-  Vec3 p = GetLocalPosition();
-  p.x = x;
-  SetLocalPosition(p);
-}
-void Base::SetLocalPositionY(float y) {
-  Vec3 p = GetLocalPosition();
-  p.y = y;
-  SetLocalPosition(p);
-}
+void Base::SetLocalPositionX(float x) { SetLocalPosition(WithAxis(GetLocalPosition(), 0, x)); }
+void Base::SetLocalPositionY(float y) { SetLocalPosition(WithAxis(GetLocalPosition(), 1, y)); }
 void Base::SetLocalPositionZ(float z) {
   if (IsRect()) throw std::logic_error(kNoAnchoredZ);
   Vec3 p = transform().localPosition();
@@ -103,52 +91,16 @@ void Base::SetRotation(Quat q) { transform().SetRotation(q); }
 void Base::SetRotation(Vec3 e) { transform().SetEulerAngles(e); }
 void Base::SetLocalRotation(Quat q) { transform().SetLocalRotation(q); }
 void Base::SetLocalRotation(Vec3 e) { transform().SetLocalEulerAngles(e); }
-void Base::SetRotationX(float x) {
-  Vec3 e = GetEulerRotation();
-  e.x = x;
-  SetRotation(e);
-}
-void Base::SetRotationY(float y) {
-  Vec3 e = GetEulerRotation();
-  e.y = y;
-  SetRotation(e);
-}
-void Base::SetRotationZ(float z) {
-  Vec3 e = GetEulerRotation();
-  e.z = z;
-  SetRotation(e);
-}
-void Base::SetLocalRotationX(float x) {
-  Vec3 e = GetLocalEulerRotation();
-  e.x = x;
-  SetLocalRotation(e);
-}
-void Base::SetLocalRotationY(float y) {
-  Vec3 e = GetLocalEulerRotation();
-  e.y = y;
-  SetLocalRotation(e);
-}
-void Base::SetLocalRotationZ(float z) {
-  Vec3 e = GetLocalEulerRotation();
-  e.z = z;
-  SetLocalRotation(e);
-}
+void Base::SetRotationX(float x) { SetRotation(WithAxis(GetEulerRotation(), 0, x)); }
+void Base::SetRotationY(float y) { SetRotation(WithAxis(GetEulerRotation(), 1, y)); }
+void Base::SetRotationZ(float z) { SetRotation(WithAxis(GetEulerRotation(), 2, z)); }
+void Base::SetLocalRotationX(float x) { SetLocalRotation(WithAxis(GetLocalEulerRotation(), 0, x)); }
+void Base::SetLocalRotationY(float y) { SetLocalRotation(WithAxis(GetLocalEulerRotation(), 1, y)); }
+void Base::SetLocalRotationZ(float z) { SetLocalRotation(WithAxis(GetLocalEulerRotation(), 2, z)); }
 void Base::SetScale(Vec3 s) { transform().SetLocalScale(s); }
-void Base::SetScaleX(float x) {
-  Vec3 s = GetScale();
-  s.x = x;
-  SetScale(s);
-}
-void Base::SetScaleY(float y) {
-  Vec3 s = GetScale();
-  s.y = y;
-  SetScale(s);
-}
-void Base::SetScaleZ(float z) {
-  Vec3 s = GetScale();
-  s.z = z;
-  SetScale(s);
-}
+void Base::SetScaleX(float x) { SetScale(WithAxis(GetScale(), 0, x)); }
+void Base::SetScaleY(float y) { SetScale(WithAxis(GetScale(), 1, y)); }
+void Base::SetScaleZ(float z) { SetScale(WithAxis(GetScale(), 2, z)); }
 
 // ---------------------------------------------------------------- sequences
 

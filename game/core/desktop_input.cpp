@@ -9,18 +9,18 @@
 namespace rimfire {
 using rf::Input;
 
-void DesktopInput::Awake() {
-  if (isCursorLocked) LockCursor();
-  Events::GamePaused += Bind<&DesktopInput::OnGamePaused>(this);
-  Events::GameResumed += Bind<&DesktopInput::OnGameResumed>(this);
-  Events::PlayerDied += Bind<&DesktopInput::OnPlayerDied>(this);
+void DesktopInput::Wire(bool on) {
+  Link(Events::GamePaused, Bind<&DesktopInput::OnGamePaused>(this), on);
+  Link(Events::GameResumed, Bind<&DesktopInput::OnGameResumed>(this), on);
+  Link(Events::PlayerDied, Bind<&DesktopInput::OnPlayerDied>(this), on);
 }
 
-void DesktopInput::OnDestroy() {
-  Events::GamePaused -= Bind<&DesktopInput::OnGamePaused>(this);
-  Events::GameResumed -= Bind<&DesktopInput::OnGameResumed>(this);
-  Events::PlayerDied -= Bind<&DesktopInput::OnPlayerDied>(this);
+void DesktopInput::Awake() {
+  if (isCursorLocked) LockCursor();
+  Wire(true);
 }
+
+void DesktopInput::OnDestroy() { Wire(false); }
 
 void DesktopInput::Update() {
   auto& in = Input();

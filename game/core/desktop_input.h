@@ -42,6 +42,9 @@ class DesktopInput : public rf::Component {
 
   /// Registers the tuning fields (keys by their names: "Left Shift", "Space", "1" ...).
   static void Register();
+
+ private:
+  void Wire(bool on);
 };
 
 }  // namespace rimfire

@@ -120,6 +120,16 @@ class EventOf : public IEvent {
 };
 
 
+/// Subscribes (`on`) or unsubscribes a handler: one list of links serves both directions, so
+/// a component removes exactly what it added.
+template <class... Args>
+void Link(EventOf<Args...>& event, Callback<Args...> handler, bool on) {
+  if (on)
+    event += handler;
+  else
+    event -= handler;
+}
+
 using Event = EventOf<>;
 template <class T>
 using EventT = EventOf<T>;

@@ -6,22 +6,22 @@
 
 namespace rimfire {
 
+void GameManager::Wire(bool on) {
+  Link(Events::GamePauseRequested, Bind<&GameManager::OnGamePauseRequested>(this), on);
+  Link(Events::GameResumeRequested, Bind<&GameManager::OnGameResumeRequested>(this), on);
+  Link(Events::GameReplayRequested, Bind<&GameManager::OnGameReplayRequested>(this), on);
+  Link(Events::GameLoadHomeSceneRequested, Bind<&GameManager::OnGameLoadHomeSceneRequested>(this), on);
+  Link(Events::PlayerDied, Bind<&GameManager::OnPlayerDied>(this), on);
+}
+
 void GameManager::Awake() {
   IsGamePaused = false;
   IsGameFinished = false;
-  Events::GamePauseRequested += Bind<&GameManager::OnGamePauseRequested>(this);
-  Events::GameResumeRequested += Bind<&GameManager::OnGameResumeRequested>(this);
-  Events::GameReplayRequested += Bind<&GameManager::OnGameReplayRequested>(this);
-  Events::GameLoadHomeSceneRequested += Bind<&GameManager::OnGameLoadHomeSceneRequested>(this);
-  Events::PlayerDied += Bind<&GameManager::OnPlayerDied>(this);
+  Wire(true);
 }
 
 void GameManager::OnDestroy() {
-  Events::GamePauseRequested -= Bind<&GameManager::OnGamePauseRequested>(this);
-  Events::GameResumeRequested -= Bind<&GameManager::OnGameResumeRequested>(this);
-  Events::GameReplayRequested -= Bind<&GameManager::OnGameReplayRequested>(this);
-  Events::GameLoadHomeSceneRequested -= Bind<&GameManager::OnGameLoadHomeSceneRequested>(this);
-  Events::PlayerDied -= Bind<&GameManager::OnPlayerDied>(this);
+  Wire(false);
   Base::OnDestroy();
 }
 

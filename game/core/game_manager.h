@@ -28,6 +28,7 @@ class GameManager : public Base {
   void FinishGame();
 
  private:
+  void Wire(bool on);
   rf::Routine LoadScene(int buildIndex);
 };
 

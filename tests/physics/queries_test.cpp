@@ -79,6 +79,9 @@ TEST_F(QueriesTest, RayHitRecordsPointNormalDistanceAndTheBodyOwner) {
   EXPECT_EQ(wallHit->gameObject->name, "wall");
   EXPECT_EQ(wallHit->rigidbody, nullptr);
   EXPECT_EQ(wallHit->hitObject(), wallHit->gameObject);
+  auto camera = Physics::Raycast(Ray{Vec3(0), math::kForward});  // a camera ray, same hit
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(camera->collider, hit->collider);
   EXPECT_FALSE(Physics::Raycast(Vec3(0), math::kForward, 7.9f));  // range ends short
   EXPECT_FALSE(Physics::Raycast(Vec3(0), -math::kForward));
 }
@@ -212,6 +215,16 @@ TEST_F(QueriesTest, TerrainAndMovedStaticCollidersAnswerWhereTheyAre) {
   EXPECT_FALSE(Physics::Raycast(Vec3(20, 10, -5), math::kForward));
   crate->GetComponent<BoxCollider>()->SetEnabled(true);
   EXPECT_TRUE(Physics::Raycast(Vec3(20, 10, -5), math::kForward));
+
+  // A mesh collider whose triangles arrive late joins the world when they do.
+  GameObject* late = world.CreateObject("late");
+  late->transform().SetPosition(Vec3(-20, 0, 0));
+  auto* mesh = late->AddComponent<MeshCollider>();
+  EXPECT_FALSE(Physics::Raycast(Vec3(-20, 5, 0), -math::kUp, 10));
+  mesh->SetMesh({{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {0, 2, 1, 0, 3, 2});
+  auto lateHit = Physics::Raycast(Vec3(-20, 5, 0), -math::kUp, 10);
+  ASSERT_TRUE(lateHit);
+  EXPECT_EQ(lateHit->gameObject, late);
 }
 
 }  // namespace

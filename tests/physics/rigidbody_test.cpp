@@ -103,6 +103,43 @@ TEST_F(RigidbodyTest, KinematicBodiesHoldUntilMadeDynamicThenFlyAsThrown) {
   EXPECT_NEAR(math::Length(grenade->transform().position() - held), 0, 1e-5);
 }
 
+TEST_F(RigidbodyTest, AKinematicBodyMovedByItsTransformShovesDynamicOnes) {
+  Floor();
+  GameObject* paddle = Box("paddle", Vec3(0, 0.5f, -2), Vec3(2, 1, 0.2f));
+  paddle->AddComponent<Rigidbody>()->isKinematic = true;
+  GameObject* crate = Box("crate", Vec3(0, 0.5f, 0), Vec3(1));
+  crate->AddComponent<Rigidbody>();
+  Steps(20);  // the crate settles (and may fall asleep)
+  for (int i = 0; i < 100; ++i) {
+    paddle->transform().SetPosition(Vec3(0, 0.5f, -2 + 0.04f * float(i)));  // 2 m/s
+    Steps(1);
+  }
+  // The paddle ended at z = 1.96; the crate stays ahead of it.
+  EXPECT_GT(crate->transform().position().z, 1.96f + 0.1f + 0.45f);
+}
+
+TEST_F(RigidbodyTest, ReparentedCollidersJoinOrLeaveTheBodyAbove) {
+  physics.SetGravity(Vec3(0));
+  GameObject* cart = world.CreateObject("cart");
+  auto* rb = cart->AddComponent<Rigidbody>();
+  Box("hull", Vec3(0), Vec3(1), 0, math::kIdentity, cart);
+  GameObject* crate = Box("crate", Vec3(3, 0, 0), Vec3(1));  // static for now
+  Steps(1);
+  crate->SetParent(cart);
+  rb->SetVelocity(Vec3(0, 0, 5));
+  Steps(25);  // half a second at 5 m/s
+  auto hit = Physics::Raycast(Vec3(3, 5, 2.5f), -math::kUp, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->gameObject, crate);
+  EXPECT_EQ(hit->rigidbody, rb);
+  crate->Detach();  // left behind, static again
+  Steps(25);
+  auto left = Physics::Raycast(Vec3(3, 5, crate->transform().position().z), -math::kUp, 10);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->rigidbody, nullptr);
+  EXPECT_NEAR(cart->transform().position().z, 5, 0.05f);
+}
+
 TEST_F(RigidbodyTest, SleepingBodiesStayPutUntilWoken) {
   Rigidbody* rb = Ball("ball", Vec3(0, 5, 0));
   rb->Sleep();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/core/input.h"
 #include "engine/core/world.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/image.h"
@@ -22,6 +23,7 @@
 #include "game/core/game_manager.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "game/sandbox/training_turret.h"
 #include "game/ui/hud/combat_hud.h"
 
 namespace rimfire {
@@ -49,13 +51,21 @@ json Click(int frame, const json& at) {
                       {{"frame", frame + 2}, {"mouse_button", "left"}, {"down", false}}});
 }
 
-// Calls a function every frame, after the scene's own updates; survives scene loads.
+// Calls a function every frame, after the scene's own updates; survives scene loads. With
+// `until`, the run ends a few frames after it first holds.
 class Probe : public rf::Component {
  public:
   std::function<void(rf::World&, long frame)> each;
+  std::function<bool(rf::World&)> until;
   void LateUpdate() override {
-    if (each) each(world(), long(rf::Time().frameCount));
+    long frame = long(rf::Time().frameCount);
+    if (each) each(world(), frame);
+    if (until && _stopAt < 0 && until(world())) _stopAt = frame + 3;
+    if (frame == _stopAt) rf::App::Current()->Quit();
   }
+
+ private:
+  long _stopAt = -1;
 };
 
 struct Trace {
@@ -84,8 +94,11 @@ struct Trace {
   }
 };
 
-/// Runs the game from `scene` for `frames` frames with the scripted input.
-Trace RunGame(const std::string& scene, int frames, json script, std::function<void(rf::World&, long)> each) {
+/// Runs the game from `scene` for `frames` frames with the scripted input (or, with `until`, up
+/// to that many: background scene loads take real time, so a run that waits for one ends on
+/// what it waits for rather than on a frame count).
+Trace RunGame(const std::string& scene, int frames, json script, std::function<void(rf::World&, long)> each,
+              std::function<bool(rf::World&)> until = {}) {
   fs::path dir = fs::temp_directory_path() / ("rimfire_sandbox_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   json events = json::array();
@@ -100,15 +113,20 @@ Trace RunGame(const std::string& scene, int frames, json script, std::function<v
                                (dir / "input.json").string(), "--trace", (dir / "trace.jsonl").string(),
                                "--prefs", dir.string()});
   EXPECT_TRUE(parsed.options);
+  // Each run starts with untouched devices, as a fresh process does (the cursor lock and held
+  // keys of an earlier run would otherwise carry over).
+  rf::Input() = rf::InputState{};
   {
     rf::App app(*parsed.options);
     Boot(app);
     auto start = app.startScene;
-    app.startScene = [start, each](rf::App& a) {
+    app.startScene = [start, each, until](rf::App& a) {
       if (!start(a)) return false;
       rf::GameObject* o = a.world().CreateObject("Probe");
       o->dontDestroyOnLoad = true;
-      o->AddComponent<Probe>()->each = each;
+      auto* probe = o->AddComponent<Probe>();
+      probe->each = each;
+      probe->until = until;
       return true;
     };
     EXPECT_EQ(app.Run(), 0);
@@ -217,6 +235,23 @@ TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwar
   EXPECT_FALSE(GameManager::IsGamePaused);
 }
 
+TEST(SandboxLevel, TheCoverBlockHidesThePlayerInTheZoneFromTheTurret) {
+  // Sidestep 4 m to the right, then back up behind the 2 m block at the zone's east side.
+  bool inZone = false;
+  int firingFrames = 0;
+  Trace t = RunGame("sandbox", 420, {Key(5, "D", true), Key(57, "D", false), Key(60, "S", true), Key(345, "S", false)},
+                    [&](rf::World& w, long) {
+                      auto* turret = w.FindComponent<TrainingTurret>();
+                      PlayerBehaviour* p = PlayerBehaviour::GetInstance();
+                      if (!turret || !p) return;
+                      inZone = turret->PlayerInZone(p->transform().position());
+                      firingFrames += turret->firing();
+                    });
+  EXPECT_TRUE(inZone);
+  EXPECT_EQ(firingFrames, 0);
+  EXPECT_EQ(t.Count("PlayerBulletHit"), 0);
+}
+
 // ---------------------------------------------------------------- leaving the level
 
 TEST(SandboxLevel, ReplayAndHomeLeaveThroughTheLoadingPanel) {
@@ -235,7 +270,11 @@ TEST(SandboxLevel, ReplayAndHomeLeaveThroughTheLoadingPanel) {
       float timeScale = 1;
     };
     std::vector<Sample> s(1);
-    Trace t = RunGame("sandbox", 200, {Tap(20, "Escape"), Click(40, c.button)}, [&](rf::World& w, long f) {
+    auto replaced = [&](rf::World&) {
+      return s.size() > 43 && rf::SceneManager::Current()->activeScene().buildIndex == c.buildIndex &&
+             s.back().manager != s[30].manager;
+    };
+    Trace t = RunGame("sandbox", 100000, {Tap(20, "Escape"), Click(40, c.button)}, [&](rf::World& w, long f) {
       s.resize(f + 1);
       Sample& x = s[f];
       x.pause = Shown(w, "Pause");
@@ -244,7 +283,7 @@ TEST(SandboxLevel, ReplayAndHomeLeaveThroughTheLoadingPanel) {
         x.percent = label->GetComponent<rf::Text>()->text;
       x.manager = w.FindComponent<GameManager>();
       x.timeScale = w.time().timeScale;
-    });
+    }, replaced);
     // The click lands at frame 42: time runs again, the loading bar comes up at 0% and the
     // pause panel is gone by the next frame.
     long left = t.Frame(c.announcement);
@@ -274,6 +313,17 @@ TEST(SandboxLevel, ReplayAndHomeLeaveThroughTheLoadingPanel) {
     }
     EXPECT_EQ(rf::SceneManager::Current(), nullptr);  // gone with the app
   }
+}
+
+TEST(HomeScene, PlayLoadsTheSandbox) {
+  // The Play button sits left of centre: 128..688 x 416..544 in reference units.
+  Trace t = RunGame("home", 100000, {Click(10, json::array({408.0 / 1920, 480.0 / 1080}))}, [](rf::World&, long) {},
+                    [](rf::World&) { return rf::SceneManager::Current()->activeScene().buildIndex == 1; });
+  std::vector<int> loaded;
+  for (auto& r : t.records)
+    if (r.contains("sceneLoaded")) loaded.push_back(r["buildIndex"]);
+  EXPECT_EQ(loaded, (std::vector<int>{0, 1}));
+  EXPECT_EQ(t.Count("SceneLoaded"), 2);
 }
 
 // ---------------------------------------------------------------- ammunition text

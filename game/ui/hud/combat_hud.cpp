@@ -14,31 +14,19 @@ namespace rimfire {
 
 // ---------------------------------------------------------------- ammunition
 
-void PlayerBulletsCount::Subscribe() {
-  Events::PlayerShowWeapon += Bind<&PlayerBulletsCount::Show>(this);
-  Events::GamePaused += Bind<&PlayerBulletsCount::Hide>(this);
-  Events::PlayerDied += Bind<&PlayerBulletsCount::Hide>(this);
-  Events::PlayerGetInVehicle += Bind<&PlayerBulletsCount::Hide>(this);
-  Events::PlayerHideWeapon += Bind<&PlayerBulletsCount::Hide>(this);
-  Events::PlayerDropWeapon += Bind<&PlayerBulletsCount::PlayerDropWeapon>(this);
-  Events::PlayerGetOutVehicle += Bind<&PlayerBulletsCount::TryShow>(this);
-  Events::GameResumed += Bind<&PlayerBulletsCount::TryShow>(this);
-  Events::PlayerReloaded += Bind<&PlayerBulletsCount::UpdateWeaponCountText>(this);
-  Events::PlayerFire += Bind<&PlayerBulletsCount::UpdateWeaponCountText>(this);
+void PlayerBulletsCount::Wire(bool on) {
+  Link(Events::PlayerShowWeapon, Bind<&PlayerBulletsCount::Show>(this), on);
+  Link(Events::GamePaused, Bind<&PlayerBulletsCount::Hide>(this), on);
+  Link(Events::PlayerDied, Bind<&PlayerBulletsCount::Hide>(this), on);
+  Link(Events::PlayerGetInVehicle, Bind<&PlayerBulletsCount::Hide>(this), on);
+  Link(Events::PlayerHideWeapon, Bind<&PlayerBulletsCount::Hide>(this), on);
+  Link(Events::PlayerDropWeapon, Bind<&PlayerBulletsCount::PlayerDropWeapon>(this), on);
+  Link(Events::PlayerGetOutVehicle, Bind<&PlayerBulletsCount::TryShow>(this), on);
+  Link(Events::GameResumed, Bind<&PlayerBulletsCount::TryShow>(this), on);
+  Link(Events::PlayerReloaded, Bind<&PlayerBulletsCount::UpdateWeaponCountText>(this), on);
+  Link(Events::PlayerFire, Bind<&PlayerBulletsCount::UpdateWeaponCountText>(this), on);
 }
 
-void PlayerBulletsCount::Unsubscribe() {
-  Events::PlayerShowWeapon -= Bind<&PlayerBulletsCount::Show>(this);
-  Events::GamePaused -= Bind<&PlayerBulletsCount::Hide>(this);
-  Events::PlayerDied -= Bind<&PlayerBulletsCount::Hide>(this);
-  Events::PlayerGetInVehicle -= Bind<&PlayerBulletsCount::Hide>(this);
-  Events::PlayerHideWeapon -= Bind<&PlayerBulletsCount::Hide>(this);
-  Events::PlayerDropWeapon -= Bind<&PlayerBulletsCount::PlayerDropWeapon>(this);
-  Events::PlayerGetOutVehicle -= Bind<&PlayerBulletsCount::TryShow>(this);
-  Events::GameResumed -= Bind<&PlayerBulletsCount::TryShow>(this);
-  Events::PlayerReloaded -= Bind<&PlayerBulletsCount::UpdateWeaponCountText>(this);
-  Events::PlayerFire -= Bind<&PlayerBulletsCount::UpdateWeaponCountText>(this);
-}
 
 void PlayerBulletsCount::OnStartShowing() { UpdateWeaponCountText(); }
 
@@ -92,37 +80,24 @@ void PlayerCrosshair::Update() {
   Enable(peacefulCrosshair, !enemy);
 }
 
-void PlayerCrosshair::Subscribe() {
-  Events::SceneLoaded += Bind<&PlayerCrosshair::Show>(this);
-  Events::GameResumed += Bind<&PlayerCrosshair::Show>(this);
-  Events::GamePaused += Bind<&PlayerCrosshair::Hide>(this);
-  Events::PlayerDied += Bind<&PlayerCrosshair::Hide>(this);
+void PlayerCrosshair::Wire(bool on) {
+  Link(Events::SceneLoaded, Bind<&PlayerCrosshair::Show>(this), on);
+  Link(Events::GameResumed, Bind<&PlayerCrosshair::Show>(this), on);
+  Link(Events::GamePaused, Bind<&PlayerCrosshair::Hide>(this), on);
+  Link(Events::PlayerDied, Bind<&PlayerCrosshair::Hide>(this), on);
 }
 
-void PlayerCrosshair::Unsubscribe() {
-  Events::SceneLoaded -= Bind<&PlayerCrosshair::Show>(this);
-  Events::GameResumed -= Bind<&PlayerCrosshair::Show>(this);
-  Events::GamePaused -= Bind<&PlayerCrosshair::Hide>(this);
-  Events::PlayerDied -= Bind<&PlayerCrosshair::Hide>(this);
-}
 
 // ---------------------------------------------------------------- health
 
-void PlayerHP::Subscribe() {
-  Events::SceneLoaded += Bind<&PlayerHP::Show>(this);
-  Events::GameResumed += Bind<&PlayerHP::Show>(this);
-  Events::GamePaused += Bind<&PlayerHP::Hide>(this);
-  Events::PlayerDied += Bind<&PlayerHP::Hide>(this);
-  Events::PlayerChangedHP += Bind<&PlayerHP::OnPlayerChangedHP>(this);
+void PlayerHP::Wire(bool on) {
+  Link(Events::SceneLoaded, Bind<&PlayerHP::Show>(this), on);
+  Link(Events::GameResumed, Bind<&PlayerHP::Show>(this), on);
+  Link(Events::GamePaused, Bind<&PlayerHP::Hide>(this), on);
+  Link(Events::PlayerDied, Bind<&PlayerHP::Hide>(this), on);
+  Link(Events::PlayerChangedHP, Bind<&PlayerHP::OnPlayerChangedHP>(this), on);
 }
 
-void PlayerHP::Unsubscribe() {
-  Events::SceneLoaded -= Bind<&PlayerHP::Show>(this);
-  Events::GameResumed -= Bind<&PlayerHP::Show>(this);
-  Events::GamePaused -= Bind<&PlayerHP::Hide>(this);
-  Events::PlayerDied -= Bind<&PlayerHP::Hide>(this);
-  Events::PlayerChangedHP -= Bind<&PlayerHP::OnPlayerChangedHP>(this);
-}
 
 void PlayerHP::OnPlayerChangedHP() {
   PlayerBehaviour* p = PlayerBehaviour::GetInstance();
@@ -135,23 +110,15 @@ void PlayerHP::OnPlayerChangedHP() {
 
 void PlayerHitMarker::Start() { player = PlayerBehaviour::GetInstance(); }
 
-void PlayerHitMarker::Subscribe() {
-  Events::SceneLoaded += Bind<&PlayerHitMarker::Show>(this);
-  Events::GameResumed += Bind<&PlayerHitMarker::Show>(this);
-  Events::GamePaused += Bind<&PlayerHitMarker::Hide>(this);
-  Events::PlayerDied += Bind<&PlayerHitMarker::Hide>(this);
-  Events::PlayerBulletHit += Bind<&PlayerHitMarker::OnPlayerBulletHit>(this);
-  Events::PlayerZombieHit += Bind<&PlayerHitMarker::OnPlayerZombieHit>(this);
+void PlayerHitMarker::Wire(bool on) {
+  Link(Events::SceneLoaded, Bind<&PlayerHitMarker::Show>(this), on);
+  Link(Events::GameResumed, Bind<&PlayerHitMarker::Show>(this), on);
+  Link(Events::GamePaused, Bind<&PlayerHitMarker::Hide>(this), on);
+  Link(Events::PlayerDied, Bind<&PlayerHitMarker::Hide>(this), on);
+  Link(Events::PlayerBulletHit, Bind<&PlayerHitMarker::OnPlayerBulletHit>(this), on);
+  Link(Events::PlayerZombieHit, Bind<&PlayerHitMarker::OnPlayerZombieHit>(this), on);
 }
 
-void PlayerHitMarker::Unsubscribe() {
-  Events::SceneLoaded -= Bind<&PlayerHitMarker::Show>(this);
-  Events::GameResumed -= Bind<&PlayerHitMarker::Show>(this);
-  Events::GamePaused -= Bind<&PlayerHitMarker::Hide>(this);
-  Events::PlayerDied -= Bind<&PlayerHitMarker::Hide>(this);
-  Events::PlayerBulletHit -= Bind<&PlayerHitMarker::OnPlayerBulletHit>(this);
-  Events::PlayerZombieHit -= Bind<&PlayerHitMarker::OnPlayerZombieHit>(this);
-}
 
 void PlayerHitMarker::OnPlayerBulletHit(EnemyBullet* bullet) {
   if (!bullet) return;
@@ -176,17 +143,12 @@ void PlayerHitMarker::CreateMarker(Vec3 worldPosition) {
 
 // ---------------------------------------------------------------- head shots
 
-void EnemyHeadshot::Subscribe() {
-  Events::SceneLoaded += Bind<&EnemyHeadshot::Show>(this);
-  Events::EnemyHeadshot += Bind<&EnemyHeadshot::OnHeadshot>(this);
-  Events::ZombieHeadshot += Bind<&EnemyHeadshot::OnHeadshot>(this);
+void EnemyHeadshot::Wire(bool on) {
+  Link(Events::SceneLoaded, Bind<&EnemyHeadshot::Show>(this), on);
+  Link(Events::EnemyHeadshot, Bind<&EnemyHeadshot::OnHeadshot>(this), on);
+  Link(Events::ZombieHeadshot, Bind<&EnemyHeadshot::OnHeadshot>(this), on);
 }
 
-void EnemyHeadshot::Unsubscribe() {
-  Events::SceneLoaded -= Bind<&EnemyHeadshot::Show>(this);
-  Events::EnemyHeadshot -= Bind<&EnemyHeadshot::OnHeadshot>(this);
-  Events::ZombieHeadshot -= Bind<&EnemyHeadshot::OnHeadshot>(this);
-}
 
 void EnemyHeadshot::OnStartShowing() {
   if (Base* i = info.Get()) i->SetFade(0);

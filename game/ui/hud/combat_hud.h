@@ -18,13 +18,15 @@ class PlayerBulletsCount : public CanvasElement {
   static constexpr const char* kTypeName = "PlayerBulletsCount";
   rf::Handle<rf::Text> bulletsCountText;
 
-  void Subscribe() override;
-  void Unsubscribe() override;
+  void Subscribe() override { Wire(true); }
+  void Unsubscribe() override { Wire(false); }
   void OnStartShowing() override;
   void TryShow();
   void PlayerDropWeapon(PlayerWeapon* weapon);
   /// "{spare}/{magazine}" of the current weapon.
   void UpdateWeaponCountText();
+ private:
+  void Wire(bool on);
 };
 
 class PlayerCrosshair : public CanvasElement {
@@ -36,10 +38,11 @@ class PlayerCrosshair : public CanvasElement {
 
   void Start() override;
   void Update() override;
-  void Subscribe() override;
-  void Unsubscribe() override;
+  void Subscribe() override { Wire(true); }
+  void Unsubscribe() override { Wire(false); }
 
  private:
+  void Wire(bool on);
   rf::Handle<PlayerBehaviour> _player;
 };
 
@@ -48,9 +51,11 @@ class PlayerHP : public CanvasElement {
   static constexpr const char* kTypeName = "PlayerHP";
   rf::Handle<rf::Image> healthBar;
 
-  void Subscribe() override;
-  void Unsubscribe() override;
+  void Subscribe() override { Wire(true); }
+  void Unsubscribe() override { Wire(false); }
   void OnPlayerChangedHP();
+ private:
+  void Wire(bool on);
 };
 
 class PlayerHitMarker : public CanvasElement {
@@ -59,14 +64,15 @@ class PlayerHitMarker : public CanvasElement {
   rf::TemplateRef hitMarkerTemplate;
 
   void Start() override;
-  void Subscribe() override;
-  void Unsubscribe() override;
+  void Subscribe() override { Wire(true); }
+  void Unsubscribe() override { Wire(false); }
   void OnPlayerBulletHit(EnemyBullet* bullet);
   void OnPlayerZombieHit(ZombieBehaviour* zombie);
   /// A marker that points toward a world position, gone after a second.
   void CreateMarker(Vec3 worldPosition);
 
  private:
+  void Wire(bool on);
   rf::Handle<PlayerBehaviour> player;
 };
 
@@ -75,10 +81,12 @@ class EnemyHeadshot : public CanvasElement {
   static constexpr const char* kTypeName = "EnemyHeadshot";
   rf::Handle<Base> info;
 
-  void Subscribe() override;
-  void Unsubscribe() override;
+  void Subscribe() override { Wire(true); }
+  void Unsubscribe() override { Wire(false); }
   void OnStartShowing() override;
   void OnHeadshot();
+ private:
+  void Wire(bool on);
 };
 
 void RegisterCombatHud();

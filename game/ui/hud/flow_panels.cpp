@@ -13,42 +13,27 @@ void BaseText::SetText(const std::string& text) {
   if (auto* t = GetComponent<rf::Text>()) t->SetText(text);
 }
 
-void Pause::Subscribe() {
-  Events::GamePaused += Bind<&Pause::Show>(this);
-  Events::GameResumed += Bind<&Pause::Hide>(this);
-  Events::GameLoadHomeScene += Bind<&Pause::Hide>(this);
-  Events::GameReplay += Bind<&Pause::Hide>(this);
-}
-void Pause::Unsubscribe() {
-  Events::GamePaused -= Bind<&Pause::Show>(this);
-  Events::GameResumed -= Bind<&Pause::Hide>(this);
-  Events::GameLoadHomeScene -= Bind<&Pause::Hide>(this);
-  Events::GameReplay -= Bind<&Pause::Hide>(this);
+void Pause::Wire(bool on) {
+  Link(Events::GamePaused, Bind<&Pause::Show>(this), on);
+  Link(Events::GameResumed, Bind<&Pause::Hide>(this), on);
+  Link(Events::GameLoadHomeScene, Bind<&Pause::Hide>(this), on);
+  Link(Events::GameReplay, Bind<&Pause::Hide>(this), on);
 }
 void Pause::OnResume() { Events::GameResumeRequested.Call(); }
 void Pause::OnReplay() { Events::GameReplayRequested.Call(); }
 void Pause::OnLoadHome() { Events::GameLoadHomeSceneRequested.Call(); }
 
-void Finish::Subscribe() {
-  Events::GameFinished += Bind<&Finish::Show>(this);
-  Events::GameLoadHomeScene += Bind<&Finish::Hide>(this);
-  Events::GameReplay += Bind<&Finish::Hide>(this);
-}
-void Finish::Unsubscribe() {
-  Events::GameFinished -= Bind<&Finish::Show>(this);
-  Events::GameLoadHomeScene -= Bind<&Finish::Hide>(this);
-  Events::GameReplay -= Bind<&Finish::Hide>(this);
+void Finish::Wire(bool on) {
+  Link(Events::GameFinished, Bind<&Finish::Show>(this), on);
+  Link(Events::GameLoadHomeScene, Bind<&Finish::Hide>(this), on);
+  Link(Events::GameReplay, Bind<&Finish::Hide>(this), on);
 }
 void Finish::OnReplay() { Events::GameReplayRequested.Call(); }
 void Finish::OnLoadHome() { Events::GameLoadHomeSceneRequested.Call(); }
 
-void Downloading::Subscribe() {
-  Events::GameLoadHomeScene += Bind<&Downloading::Show>(this);
-  Events::GameReplay += Bind<&Downloading::Show>(this);
-}
-void Downloading::Unsubscribe() {
-  Events::GameLoadHomeScene -= Bind<&Downloading::Show>(this);
-  Events::GameReplay -= Bind<&Downloading::Show>(this);
+void Downloading::Wire(bool on) {
+  Link(Events::GameLoadHomeScene, Bind<&Downloading::Show>(this), on);
+  Link(Events::GameReplay, Bind<&Downloading::Show>(this), on);
 }
 
 void Downloading::OnStartShowing() {

@@ -23,20 +23,24 @@ class UiElement : public Base {
 class Pause : public CanvasElement {
  public:
   static constexpr const char* kTypeName = "Pause";
-  void Subscribe() override;
-  void Unsubscribe() override;
+  void Subscribe() override { Wire(true); }
+  void Unsubscribe() override { Wire(false); }
   void OnResume();
   void OnReplay();
   void OnLoadHome();
+ private:
+  void Wire(bool on);
 };
 
 class Finish : public CanvasElement {
  public:
   static constexpr const char* kTypeName = "Finish";
-  void Subscribe() override;
-  void Unsubscribe() override;
+  void Subscribe() override { Wire(true); }
+  void Unsubscribe() override { Wire(false); }
   void OnReplay();
   void OnLoadHome();
+ private:
+  void Wire(bool on);
 };
 
 class Downloading : public CanvasElement {
@@ -47,13 +51,16 @@ class Downloading : public CanvasElement {
   rf::Handle<Base> progressTextHolder;
   rf::Handle<BaseText> progressText;
 
-  void Subscribe() override;
-  void Unsubscribe() override;
+  void Subscribe() override { Wire(true); }
+  void Unsubscribe() override { Wire(false); }
   void OnStartShowing() override;
   virtual void FillProgress();
 
  protected:
   virtual rf::Routine FillRoutine();
+
+ private:
+  void Wire(bool on);
 };
 
 void RegisterFlowPanels();

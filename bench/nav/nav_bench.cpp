@@ -29,7 +29,8 @@ struct Level {
       rf::GameObject* o = world->CreateObject("box");
       o->transform().SetPositionAndRotation(Vec3(rng.Range(-90.0f, 90.0f), 1, rng.Range(-90.0f, 90.0f)),
                                             rf::math::FromEuler(Vec3(0, rng.Range(0.0f, 360.0f), 0)));
-      o->AddComponent<rf::BoxCollider>()->size = Vec3(rng.Range(2.0f, 8.0f), rng.Range(1.0f, 4.0f), rng.Range(2.0f, 8.0f));
+      o->AddComponent<rf::BoxCollider>()->size =
+          Vec3(rng.Range(2.0f, 8.0f), rng.Range(1.0f, 4.0f), rng.Range(2.0f, 8.0f));
     }
   }
 };

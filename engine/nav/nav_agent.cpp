@@ -28,8 +28,8 @@ struct AgentState {
   dtPathCorridor corridor;
   uint64_t meshGeneration = 0;
   bool onMesh = false;
-  Vec3 position{0};       // on the mesh
-  Vec3 lastWritten{0};    // what the agent last put into the transform
+  Vec3 position{0};     // on the mesh
+  Vec3 lastWritten{0};  // what the agent last put into the transform
   bool wrote = false;
   Vec3 velocity{0}, desiredVelocity{0};
   Vec3 destination{0};

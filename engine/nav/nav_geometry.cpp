@@ -84,8 +84,8 @@ void CollectObject(NavGeometry& out, const GameObject& o, bool underBody, uint32
 
 void CollectDesc(NavGeometry& out, const ObjectDesc& o, const Mat4& parent, bool underBody, uint32_t layers) {
   if (!o.active) return;
-  const Mat4 m = parent * glm::translate(Mat4(1), o.position) * glm::mat4_cast(o.rotation) *
-                 glm::scale(Mat4(1), o.scale);
+  const Mat4 m =
+      parent * glm::translate(Mat4(1), o.position) * glm::mat4_cast(o.rotation) * glm::scale(Mat4(1), o.scale);
   underBody = underBody || HasEnabledBody(o.components);
   if (!underBody && OnLayer(o.layer, layers)) {
     for (auto& c : o.components)

@@ -19,8 +19,7 @@ struct NavGeometry {
   bool empty() const { return indices.empty(); }
 
   /// Appends triangles transformed by `toWorld`; the winding is kept when the matrix mirrors.
-  void Add(const std::vector<Vec3>& localVertices, const std::vector<int>& localIndices,
-           const Mat4& toWorld);
+  void Add(const std::vector<Vec3>& localVertices, const std::vector<int>& localIndices, const Mat4& toWorld);
   /// Appends a box of `size` metres centred on `toWorld`'s origin.
   void AddBox(Vec3 size, const Mat4& toWorld);
 };

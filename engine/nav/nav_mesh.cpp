@@ -85,8 +85,7 @@ bool BuildPolyMesh(const NavGeometry& g, const rcConfig& cfg, BuildScratch& b, s
   if (!b.chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.chf))
     return Fail(error, "navmesh: compacting the voxels failed");
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.chf)) return Fail(error, "navmesh: erosion failed");
-  if (!rcBuildDistanceField(&ctx, *b.chf) ||
-      !rcBuildRegions(&ctx, *b.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+  if (!rcBuildDistanceField(&ctx, *b.chf) || !rcBuildRegions(&ctx, *b.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
     return Fail(error, "navmesh: region building failed");
 
   b.contours = rcAllocContourSet();
@@ -97,8 +96,8 @@ bool BuildPolyMesh(const NavGeometry& g, const rcConfig& cfg, BuildScratch& b, s
     return Fail(error, "navmesh: polygon building failed (too many vertices for one tile?)");
   if (b.pmesh->npolys == 0) return Fail(error, "navmesh: nothing is walkable");
   b.dmesh = rcAllocPolyMeshDetail();
-  if (!b.dmesh || !rcBuildPolyMeshDetail(&ctx, *b.pmesh, *b.chf, cfg.detailSampleDist, cfg.detailSampleMaxError,
-                                         *b.dmesh))
+  if (!b.dmesh ||
+      !rcBuildPolyMeshDetail(&ctx, *b.pmesh, *b.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.dmesh))
     return Fail(error, "navmesh: detail mesh building failed");
   return true;
 }
@@ -224,11 +223,12 @@ NavPath NavMesh::FindPath(Vec3 from, Vec3 to) const {
   if (!startRef || !endRef) return out;
   std::vector<dtPolyRef> polys(kMaxPathPolys);
   int count = 0;
-  dtStatus st = m.query->findPath(startRef, endRef, Ptr(start), Ptr(end), &m.filter, polys.data(), &count,
-                                  kMaxPathPolys);
+  dtStatus st =
+      m.query->findPath(startRef, endRef, Ptr(start), Ptr(end), &m.filter, polys.data(), &count, kMaxPathPolys);
   if (dtStatusFailed(st) || count == 0) return out;
   // A partial path ends on the polygon nearest the goal; end on its point nearest the goal.
-  if (polys[size_t(count - 1)] != endRef) m.query->closestPointOnPoly(polys[size_t(count - 1)], Ptr(to), Ptr(end), nullptr);
+  if (polys[size_t(count - 1)] != endRef)
+    m.query->closestPointOnPoly(polys[size_t(count - 1)], Ptr(to), Ptr(end), nullptr);
   std::vector<float> corners(size_t(kMaxPathPolys) * 3);
   int ncorners = 0;
   m.query->findStraightPath(Ptr(start), Ptr(end), polys.data(), count, corners.data(), nullptr, nullptr, &ncorners,
@@ -288,8 +288,8 @@ std::optional<Vec3> NavMesh::RandomPointInRadius(Vec3 center, float radius, Rand
   for (int attempt = 0; attempt < 16; ++attempt) {
     dtPolyRef got = 0;
     Vec3 p;
-    if (dtStatusFailed(m.query->findRandomPointAroundCircle(ref, Ptr(start), radius, &m.filter, QueryRandom, &got,
-                                                            Ptr(p))))
+    if (dtStatusFailed(
+            m.query->findRandomPointAroundCircle(ref, Ptr(start), radius, &m.filter, QueryRandom, &got, Ptr(p))))
       break;
     if (GroundDistance(p, center) <= radius) return p;
   }

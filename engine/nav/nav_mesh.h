@@ -19,19 +19,19 @@ struct NavGeometry;
 /// How the walkable surface is cut out of the level: the size of the agents it is made for and
 /// the voxel resolution. Plain tuning data, validated on load.
 struct NavMeshSettings {
-  float agentRadius = 0.5f;   // metres kept clear of walls, >= 0
-  float agentHeight = 2.0f;   // metres of head room, > 0
-  float agentMaxClimb = 0.4f; // highest step walked up, metres
-  float agentMaxSlope = 45;   // steepest walkable slope, degrees 0..89
-  float cellSize = 0.3f;      // horizontal voxel size, metres (smaller is finer and slower)
-  float cellHeight = 0.2f;    // vertical voxel size, metres
-  float minRegionArea = 8;    // islands smaller than this many cells are dropped
-  float mergeRegionArea = 20; // regions smaller than this many cells merge with neighbours
-  float maxEdgeLength = 12;   // metres; longer polygon edges are split
-  float maxEdgeError = 1.3f;  // cells the contour may stray from the voxels
-  float detailSampleDistance = 6;   // cells between height samples (0: flat polygons)
-  float detailSampleMaxError = 1;   // cells of height error allowed in the detail mesh
-  uint32_t layers = 0xffffffffu;    // layers whose static colliders are walked on and around
+  float agentRadius = 0.5f;        // metres kept clear of walls, >= 0
+  float agentHeight = 2.0f;        // metres of head room, > 0
+  float agentMaxClimb = 0.4f;      // highest step walked up, metres
+  float agentMaxSlope = 45;        // steepest walkable slope, degrees 0..89
+  float cellSize = 0.3f;           // horizontal voxel size, metres (smaller is finer and slower)
+  float cellHeight = 0.2f;         // vertical voxel size, metres
+  float minRegionArea = 8;         // islands smaller than this many cells are dropped
+  float mergeRegionArea = 20;      // regions smaller than this many cells merge with neighbours
+  float maxEdgeLength = 12;        // metres; longer polygon edges are split
+  float maxEdgeError = 1.3f;       // cells the contour may stray from the voxels
+  float detailSampleDistance = 6;  // cells between height samples (0: flat polygons)
+  float detailSampleMaxError = 1;  // cells of height error allowed in the detail mesh
+  uint32_t layers = 0xffffffffu;   // layers whose static colliders are walked on and around
 };
 
 /// Whether a path reaches the destination.

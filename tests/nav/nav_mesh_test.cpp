@@ -67,11 +67,11 @@ TEST_F(NavMeshTest, SamplePositionFindsTheNearestWalkablePointWithinReach) {
     bool found;
     Vec3 expect;
   } cases[] = {
-      {{3, 1, 3}, 2, true, {3, 0, 3}},          // above the floor
-      {{3, 1, 3}, 0.5f, false, {}},            // the floor is a metre down
-      {{50, 0, 0}, 2, false, {}},              // far off the level
-      {{2, 0, 0}, 2, true, {2, 0, -0.75f}},    // inside the wall: nearest side, beyond the radius
-      {{11, 0, 0}, 2, true, {9.5f, 0, 0}},     // just off the floor's edge
+      {{3, 1, 3}, 2, true, {3, 0, 3}},       // above the floor
+      {{3, 1, 3}, 0.5f, false, {}},          // the floor is a metre down
+      {{50, 0, 0}, 2, false, {}},            // far off the level
+      {{2, 0, 0}, 2, true, {2, 0, -0.75f}},  // inside the wall: nearest side, beyond the radius
+      {{11, 0, 0}, 2, true, {9.5f, 0, 0}},   // just off the floor's edge
   };
   for (const Case& c : cases) {
     auto hit = mesh->SamplePosition(c.at, c.maxDistance);
@@ -174,9 +174,9 @@ TEST(NavGeometryTest, ShapesBakeWhereTheirTransformsPutThem) {
     Vec3 at;
     float height;
   } probes[] = {
-      {{0, 3, 0}, 1.0f},                                   // terrain, half way up
-      {{3, 3, 2}, 1.6f},                                   // terrain, further up
-      {{20, 4, 3}, 3.0f},                                  // the mirrored deck spans x 15..25
+      {{0, 3, 0}, 1.0f},                                           // terrain, half way up
+      {{3, 3, 2}, 1.6f},                                           // terrain, further up
+      {{20, 4, 3}, 3.0f},                                          // the mirrored deck spans x 15..25
       {{0, 6, 22}, 5 + 0.1f + 2 * std::tan(glm::radians(10.0f))},  // on the ramp, 2 m up it
   };
   for (const Probe& p : probes) {

@@ -189,6 +189,7 @@ class PlayerBehaviour : public Base {
   float _baseGravity = 50;
   float _resetGravityValue = 1.2f;
   bool _jumpingTriggered = false;
+  bool _unequipPending = false;  // a change has been asked for and its unequip moment is to come
   rf::RoutineHandle _stopJumpRoutine;
   rf::CharacterController* _capsule = nullptr;
   rf::Animator* _animationController = nullptr;

@@ -53,11 +53,13 @@ void PlayerBehaviour::ChangeWeaponUtility(bool hide) {
   if (IsAiming) DeactivateAiming();
   sounds.PlaySound(sounds.ChangeWeaponSound);
   SetTrigger(animationsParameters.changeWeaponTrigger);
+  _unequipPending = true;
   IsUnarmedMode = hide;
   SetInteger(animationsParameters.weaponInt, hide ? -1 : 0);
 }
 
 void PlayerBehaviour::UnequipEvent() {
+  _unequipPending = false;
   if (auto* o = ObjectOf(CurrentWeaponBehaviour())) o->SetActive(false);
   if (IsUnarmedMode) {
     CurrentWeaponIndex = -1;
@@ -113,6 +115,8 @@ void PlayerBehaviour::DropWeapon(int slot) {
     SetCurrentWeaponBehaviour(nullptr);
     CurrentWeaponIndex = -1;
   }
+  // The reload animation finishes without this weapon; it must not lie locked in the world.
+  weapon->CancelReload();
   object->SetActive(true);
   pickUp->DropWeapon();
   slots[size_t(slot)] = nullptr;

@@ -13,6 +13,9 @@ void PlayerWeapon::Start() {
 }
 
 void PlayerWeapon::OnDisable() {
+  // Put away while reloading (a reload asked for during a change, a car entered): the reload
+  // animation finishes for other hands, so this weapon's reload is abandoned.
+  CancelReload();
   // Put away or dropped while the lock timer ran: the timer died with the object, so settle
   // the lock now; it must be open when the weapon is next in the hands.
   if (_lockPending) {
@@ -97,6 +100,13 @@ void PlayerWeapon::ReloadFinished() {
   int moved = std::min(MagCapacity - BulletsInMag, BulletsAmount);
   BulletsInMag += moved;
   BulletsAmount -= moved;
+  _canShoot = true;
+  _canReload = true;
+  _isReloading = false;
+}
+
+void PlayerWeapon::CancelReload() {
+  if (!_isReloading) return;
   _canShoot = true;
   _canReload = true;
   _isReloading = false;

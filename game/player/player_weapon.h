@@ -70,6 +70,8 @@ class PlayerWeapon : public Base {
   void Reload();
   /// Moves min(room, reserve) rounds into the magazine and reopens the locks.
   void ReloadFinished();
+  /// Ends a reload that will not finish (the weapon left the hands): no rounds move.
+  void CancelReload();
   void ScopeActive();
   void ScopeDisactivate();
   /// Remembers the current parent and local pose as the hand pose.

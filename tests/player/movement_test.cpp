@@ -291,6 +291,33 @@ TEST_F(MovementTest, DrivingHidesTheWeaponAndTheCapsule) {
   EXPECT_TRUE(capsule->detectCollisions);
 }
 
+TEST_F(MovementTest, EnteringACarSettlesAChangeOrReloadUnderWay) {
+  MakePlayer();
+  PlayChangeAnimation();
+  Step();
+  rifle->BulletsInMag = 5;
+  Events::ReloadRequested.Call();
+  player->IsDrivingVehicle = true;
+  Events::PlayerGetInVehicle.Call();  // the driving pose cuts the reload clip short
+  EXPECT_FALSE(player->IsReloading);
+  player->IsDrivingVehicle = false;
+  Events::PlayerGetOutVehicle.Call();
+  Events::FireRequested.Call();
+  EXPECT_EQ(rifle->BulletsInMag, 4);  // the abandoned reload left the rifle unlocked
+
+  Events::SwapWeaponRequested.Call(1);
+  Mark("StartChangingWeapon");
+  player->IsDrivingVehicle = true;
+  Events::PlayerGetInVehicle.Call();  // before the unequip moment
+  EXPECT_FALSE(player->IsSwapingWeapon);
+  EXPECT_EQ(player->CurrentWeaponBehaviour(), pistol);
+  EXPECT_FALSE(pistol->gameObject()->activeSelf());  // hidden while driving
+  player->IsDrivingVehicle = false;
+  Events::PlayerGetOutVehicle.Call();
+  EXPECT_TRUE(pistol->gameObject()->activeSelf());
+  EXPECT_FALSE(rifle->gameObject()->activeSelf());
+}
+
 TEST_F(MovementTest, HealthOperations) {
   MakePlayer();
   player->hp = 80;

@@ -112,5 +112,45 @@ TEST_F(PlayerTemplateTest, AJumpIsMarkedByTheJumpAndLandClips) {
   EXPECT_EQ(source->clip.path(), "assets/sounds/land.wav");
 }
 
+TEST_F(PlayerTemplateTest, AChangeAndAReloadAskedTogetherBothFinish) {
+  std::string error;
+  rf::TemplateRef player = rf::LoadTemplate("assets/templates/player.json", error);
+  ASSERT_TRUE(player) << error;
+  struct Case {
+    const char* name;
+    bool reloadFirst;
+    int rifleRounds;  // a reload asked for during a change is abandoned with the rifle
+  };
+  for (Case c : {Case{"reload during a change", false, 10}, Case{"change during a reload", true, 30}}) {
+    SCOPED_TRACE(c.name);
+    world.Clear();
+    SetUp();
+    auto* p = player.Instantiate(world)->GetComponent<PlayerBehaviour>();
+    Seconds(1.2f);
+    PlayerWeapon* rifle = p->CurrentWeaponBehaviour();
+    ASSERT_TRUE(rifle);
+    rifle->BulletsInMag = 10;
+    if (c.reloadFirst) {
+      Events::ReloadRequested.Call();
+      Seconds(0.3f);
+      p->SetCurrentWeapon(1);  // as a pick-up does, with no guard against the reload
+    } else {
+      Events::SwapWeaponRequested.Call(1);
+      Seconds(0.1f);
+      Events::ReloadRequested.Call();
+    }
+    Seconds(3);
+    EXPECT_FALSE(p->IsSwapingWeapon);
+    EXPECT_FALSE(p->IsReloading);
+    EXPECT_EQ(p->CurrentWeaponBehaviour(), p->weaponSettings.AllWeapons[1].Get());
+    EXPECT_EQ(rifle->BulletsInMag, c.rifleRounds);
+    Events::SwapWeaponRequested.Call(0);  // and the hands are free for the next change
+    Seconds(1.2f);
+    EXPECT_EQ(p->CurrentWeaponBehaviour(), rifle);
+    Events::FireRequested.Call();  // with the rifle unlocked
+    EXPECT_EQ(rifle->BulletsInMag, c.rifleRounds - 1);
+  }
+}
+
 }  // namespace
 }  // namespace rimfire::test

@@ -151,6 +151,22 @@ TEST_F(WeaponsTest, DropRules) {
   EXPECT_EQ(animator->GetInteger("WeaponMode"), -1);
 }
 
+TEST_F(WeaponsTest, AWeaponDroppedMidReloadFiresWhenTakenAgain) {
+  Armed();
+  rifle->BulletsInMag = 10;
+  Events::ReloadRequested.Call();
+  Events::DropWeaponRequested.Call(0);
+  Mark("FinishedReloading");  // the reload animation ends with empty hands
+  EXPECT_FALSE(player->IsReloading);
+  EXPECT_EQ(rifle->BulletsInMag, 10);  // nothing moved
+  rifle->gameObject()->SetParent(hand, false);
+  player->PickUpWeapon(rifle);
+  PlayChangeAnimation();
+  Step();
+  Events::FireRequested.Call();
+  EXPECT_EQ(rifle->BulletsInMag, 9);
+}
+
 TEST_F(WeaponsTest, HeldFireEmptiesTheMagazineAtTheWeaponRateThenReloads) {
   EventRecorder events;
   ShotLog shots{&world};

@@ -1,6 +1,7 @@
 // Navigation costs: baking a 200 x 200 m level with 50 boxes at 0.3 m cells (aim: about 165 ms
-// single-threaded, as Recast alone takes), a corner-to-corner path (aim: about 0.01 ms), and
-// 100 agents walking random routes over that level, per frame (aim: well under 1 ms).
+// on one thread, as Recast alone takes, and a fraction of that on all cores), a corner-to-corner
+// path (aim: about 0.01 ms), and 100 agents walking random routes over that level, per frame
+// (aim: well under 1 ms).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -40,13 +41,13 @@ void BM_Bake200mLevel50Boxes(benchmark::State& state) {
   rf::NavGeometry geometry = rf::CollectNavGeometry(*level.world);
   int polygons = 0;
   for (auto _ : state) {
-    auto mesh = rf::NavMesh::Bake(geometry, {});
+    auto mesh = rf::NavMesh::Bake(geometry, {.threads = int(state.range(0))});
     polygons = mesh ? mesh->polygonCount() : -1;
     benchmark::DoNotOptimize(mesh);
   }
   state.counters["polygons"] = polygons;
 }
-BENCHMARK(BM_Bake200mLevel50Boxes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bake200mLevel50Boxes)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);  // one thread, all cores
 
 void BM_PathCornerToCorner(benchmark::State& state) {
   Level level;

@@ -32,6 +32,8 @@ struct NavMeshSettings {
   float detailSampleDistance = 6;  // cells between height samples (0: flat polygons)
   float detailSampleMaxError = 1;  // cells of height error allowed in the detail mesh
   uint32_t layers = 0xffffffffu;   // layers whose static colliders are walked on and around
+  int tileSize = 128;              // cells per side of a tile (16..1024); tiles bake in parallel
+  int threads = 0;                 // bake threads; 0: one per core (at most 8)
 };
 
 /// Whether a path reaches the destination.

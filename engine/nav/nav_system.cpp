@@ -71,10 +71,14 @@ void RegisterNavTypes() {
       .Field("detailSampleDistance", &NavMeshSettings::detailSampleDistance)
       .Field("detailSampleMaxError", &NavMeshSettings::detailSampleMaxError)
       .Field("layers", &NavMeshSettings::layers)
+      .Field("tileSize", &NavMeshSettings::tileSize)
+      .Field("threads", &NavMeshSettings::threads)
       .Validate([](NavMeshSettings& s, Validation& v) {
         s.agentRadius = std::max(0.0f, s.agentRadius);
         s.agentMaxClimb = std::max(0.0f, s.agentMaxClimb);
         s.agentMaxSlope = std::clamp(s.agentMaxSlope, 0.0f, 89.0f);
+        s.tileSize = std::clamp(s.tileSize, 16, 1024);
+        s.threads = std::max(0, s.threads);
         if (!(s.agentHeight > 0)) v.Error("agentHeight", "must be above 0");
         if (!(s.cellSize >= 0.05f)) v.Error("cellSize", "must be at least 0.05 m");
         if (!(s.cellHeight >= 0.02f)) v.Error("cellHeight", "must be at least 0.02 m");

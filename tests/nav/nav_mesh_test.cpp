@@ -11,17 +11,20 @@ namespace {
 
 using testing_support::CrossesWall;
 
-class NavMeshTest : public testing_support::NavScene {
+// Each case runs on a mesh of one tile and on one of 16-cell tiles (the wall then crosses tile
+// borders, and paths run over them).
+class NavMeshTest : public testing_support::NavScene, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     BuildYard();
-    mesh = NavMesh::Bake(world);
+    mesh = NavMesh::Bake(world, Settings());
     ASSERT_NE(mesh, nullptr);
   }
+  NavMeshSettings Settings() const { return {.tileSize = GetParam()}; }
   std::shared_ptr<NavMesh> mesh;
 };
 
-TEST_F(NavMeshTest, PathGoesAroundTheWallOnTheFloor) {
+TEST_P(NavMeshTest, PathGoesAroundTheWallOnTheFloor) {
   NavPath path = mesh->FindPath({0, 0, -5}, {0, 0, 5});
   ASSERT_EQ(path.status, NavPathStatus::Complete);
   ASSERT_GE(path.corners.size(), 3u) << "a straight line would cross the wall";
@@ -34,10 +37,10 @@ TEST_F(NavMeshTest, PathGoesAroundTheWallOnTheFloor) {
   }
   // Around either end of the wall: out to x = 6.5 and back.
   EXPECT_GT(path.Length(), 2 * std::hypot(6.5f, 5.0f) - 0.5f);
-  EXPECT_LT(path.Length(), 2 * std::hypot(6.5f, 5.0f) + 1.0f);
+  EXPECT_LT(path.Length(), 2 * std::hypot(6.5f, 5.0f) + 1.5f);  // tile borders bend it a little
 }
 
-TEST_F(NavMeshTest, RaycastStopsAtTheWallAndPassesBesideIt) {
+TEST_P(NavMeshTest, RaycastStopsAtTheWallAndPassesBesideIt) {
   struct Case {
     Vec3 from, to;
     bool hit;
@@ -60,7 +63,7 @@ TEST_F(NavMeshTest, RaycastStopsAtTheWallAndPassesBesideIt) {
   EXPECT_FALSE(mesh->Raycast({50, 0, 50}, {0, 0, 0})) << "a start off the mesh";
 }
 
-TEST_F(NavMeshTest, SamplePositionFindsTheNearestWalkablePointWithinReach) {
+TEST_P(NavMeshTest, SamplePositionFindsTheNearestWalkablePointWithinReach) {
   struct Case {
     Vec3 at;
     float maxDistance;
@@ -84,7 +87,7 @@ TEST_F(NavMeshTest, SamplePositionFindsTheNearestWalkablePointWithinReach) {
   }
 }
 
-TEST_F(NavMeshTest, RandomPointsStayOnTheMeshInsideTheRadiusAndRepeatWithTheSeed) {
+TEST_P(NavMeshTest, RandomPointsStayOnTheMeshInsideTheRadiusAndRepeatWithTheSeed) {
   auto draw = [&](uint64_t seed) {
     Random random(seed);
     std::vector<Vec3> points;
@@ -119,7 +122,7 @@ TEST_F(NavMeshTest, RandomPointsStayOnTheMeshInsideTheRadiusAndRepeatWithTheSeed
 
 // Only what stays put is ground: bodies, triggers, disabled colliders and inactive objects are
 // left out, so the floor under them stays walkable and nothing stands on top of them.
-TEST_F(NavMeshTest, OnlyStaticSolidCollidersAreBaked) {
+TEST_P(NavMeshTest, OnlyStaticSolidCollidersAreBaked) {
   GameObject* body = Box("crate", {5, 1, 5}, {2, 2, 2});
   body->AddComponent<Rigidbody>();
   GameObject* parentBody = world.CreateObject("cart");
@@ -129,7 +132,7 @@ TEST_F(NavMeshTest, OnlyStaticSolidCollidersAreBaked) {
   Box("disabled", {-5, 1, -5}, {2, 2, 2})->GetComponent<BoxCollider>()->SetEnabled(false);
   Box("inactive", {8, 1, 0}, {2, 2, 2})->SetActive(false);
   Box("pillar", {-7.5f, 1, 7.5f}, {3, 2, 3});  // the one that counts
-  auto baked = NavMesh::Bake(world);
+  auto baked = NavMesh::Bake(world, Settings());
   ASSERT_TRUE(baked);
   for (Vec3 p : {Vec3(5, 0, 5), Vec3(-5, 0, 5), Vec3(5, 0, -5), Vec3(-5, 0, -5), Vec3(8, 0, 0)}) {
     auto hit = baked->SamplePosition(p, 0.3f);
@@ -141,6 +144,9 @@ TEST_F(NavMeshTest, OnlyStaticSolidCollidersAreBaked) {
   EXPECT_NEAR(onPillar->position.y, 2, 0.25f);
   EXPECT_FALSE(baked->SamplePosition({-7.5f, 0, 7.5f}, 0.3f)) << "nor is the floor inside it";
 }
+
+INSTANTIATE_TEST_SUITE_P(Tiles, NavMeshTest, ::testing::Values(128, 16),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Tile" + std::to_string(i.param); });
 
 // Every static shape kind bakes where its transform puts it: a sloped terrain, a mesh under a
 // mirrored, scaled parent and a rotated box ramp.

@@ -234,11 +234,12 @@ void PlayerBehaviour::OnGrenadeFinishThrowRequest() {}
 
 // The vehicle ability seats the player and sets IsDrivingVehicle before announcing the change.
 void PlayerBehaviour::OnPlayerGetInVehicle() {
-  // The driving pose cuts the upper body's change and reload clips short: settle what they
-  // would have marked, or the hands stay locked after the drive.
+  // The driving pose cuts the change, reload and landing clips short: settle what they would
+  // have marked, or the hands (and running) stay locked after the drive.
   if (_unequipPending) UnequipEvent();
   IsSwapingWeapon = false;
   IsReloading = false;
+  IsJumping = false;
   SetBool(animationsParameters.vehicleBool, true);
   if (IsAiming) DeactivateAiming();
   if (auto* weapon = CurrentWeaponBehaviour()) weapon->gameObject()->SetActive(false);

@@ -291,7 +291,7 @@ TEST_F(MovementTest, DrivingHidesTheWeaponAndTheCapsule) {
   EXPECT_TRUE(capsule->detectCollisions);
 }
 
-TEST_F(MovementTest, EnteringACarSettlesAChangeOrReloadUnderWay) {
+TEST_F(MovementTest, EnteringACarSettlesAChangeAReloadOrAJumpUnderWay) {
   MakePlayer();
   PlayChangeAnimation();
   Step();
@@ -307,9 +307,11 @@ TEST_F(MovementTest, EnteringACarSettlesAChangeOrReloadUnderWay) {
 
   Events::SwapWeaponRequested.Call(1);
   Mark("StartChangingWeapon");
+  Mark("StartJumping");
   player->IsDrivingVehicle = true;
-  Events::PlayerGetInVehicle.Call();  // before the unequip moment
+  Events::PlayerGetInVehicle.Call();  // before the unequip moment and the landing
   EXPECT_FALSE(player->IsSwapingWeapon);
+  EXPECT_FALSE(player->IsJumping);
   EXPECT_EQ(player->CurrentWeaponBehaviour(), pistol);
   EXPECT_FALSE(pistol->gameObject()->activeSelf());  // hidden while driving
   player->IsDrivingVehicle = false;

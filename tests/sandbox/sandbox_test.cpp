@@ -185,7 +185,7 @@ TEST(SandboxLevel, EscapePausesAndTheResumeButtonResumes) {
 
 TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwards) {
   struct Sample {
-    float hp = 100, fill = 1, markerZ = -1;
+    float hp = 100, fill = 1;
     bool finish = false, pause = false;
   };
   std::vector<Sample> s(1);
@@ -197,8 +197,6 @@ TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwar
                       if (PlayerBehaviour* p = PlayerBehaviour::GetInstance()) x.hp = p->hp;
                       if (rf::GameObject* fill = Hud(w, "Health/Back/Fill"))
                         x.fill = fill->GetComponent<rf::Image>()->fillAmount;
-                      if (rf::GameObject* markers = Hud(w, "Hit Markers"); markers && !markers->children().empty())
-                        x.markerZ = markers->children().front()->transform().eulerAngles().z;
                       x.finish = Shown(w, "Finish");
                       x.pause = Shown(w, "Pause");
                     });
@@ -220,8 +218,6 @@ TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwar
   long firstHit = t.Frame("PlayerChangedHP");
   EXPECT_FLOAT_EQ(s[firstHit].hp, 90);
   EXPECT_FLOAT_EQ(s[firstHit].fill, 0.9f);
-  // The turret stands straight behind the player: the marker points down the screen.
-  EXPECT_NEAR(s[firstHit].markerZ, 180, 2);
   // Death shows the finish panel; the Escape press after it asks for a pause that never comes.
   EXPECT_TRUE(s.back().finish);
   EXPECT_FALSE(s.back().pause);
@@ -252,6 +248,31 @@ TEST(SandboxLevel, TheTurretStopsFiringOnceThePlayerIsBehindTheCoverBlock) {
   EXPECT_TRUE(std::all_of(inZone.begin() + hiddenFrom, inZone.end(), [](bool b) { return b; }));
   EXPECT_GT(hp.back(), 0);
   EXPECT_EQ(hp.back(), hp[hiddenFrom]);
+}
+
+TEST(SandboxLevel, HitMarkersPointAtTheTurret) {
+  // The player backs (or sidesteps) into the zone with the turret behind or on its right; the
+  // marker, drawn pointing up, turns to point down or right (a rotation of -90 degrees).
+  json turnRight = json::array();
+  for (int f = 3; f < 10; ++f) turnRight.push_back({{"frame", f}, {"mouse_move", {30, 0}}});  // 12 degrees each
+  turnRight.push_back({{"frame", 10}, {"mouse_move", {15, 0}}});
+  struct Case {
+    const char* name;
+    json script;
+    float markerZ;  // euler z in 0..360
+  };
+  const Case cases[] = {{"behind", {Key(5, "S", true)}, 180},
+                        {"on the right", {turnRight, Key(12, "D", true)}, 270}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float z = -1;
+    RunGame("sandbox", 300, c.script, [&](rf::World& w, long) {
+      rf::GameObject* markers = Hud(w, "Hit Markers");
+      if (z < 0 && markers && !markers->children().empty())
+        z = markers->children().front()->transform().eulerAngles().z;
+    });
+    EXPECT_NEAR(z, c.markerZ, 3);
+  }
 }
 
 // ---------------------------------------------------------------- leaving the level

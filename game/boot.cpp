@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/anim/animation_types.h"
+#include "engine/nav/nav_system.h"
 #include "engine/physics/physics_registry.h"
 #include "engine/render/install.h"
 #include "engine/render/render_types.h"
@@ -67,6 +68,7 @@ bool StartScene(rf::App& app, rf::SceneManager& scenes) {
 void RegisterTypes() {
   rf::RegisterRenderTypes();
   rf::RegisterPhysicsTypes();
+  rf::RegisterNavTypes();
   rf::RegisterAudioTypes();
   rf::RegisterAnimationTypes();
   rf::RegisterUiTypes();
@@ -90,6 +92,7 @@ void Boot(rf::App& app) {
   if (!app.headless()) rf::InstallRenderer(app);
   ApplicationManager* manager = StartServices(app);
   auto scenes = std::make_shared<rf::SceneManager>(app.world());
+  rf::InstallNavBake(*scenes);
   rf::Handle<ApplicationManager> handle(manager);
   scenes->sceneLoaded.push_back([handle](const rf::SceneEntry&) {
     if (ApplicationManager* m = handle.Get()) m->OnSceneLoaded();

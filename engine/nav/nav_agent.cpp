@@ -1,0 +1,246 @@
+#include "engine/nav/nav_agent.h"
+
+#include <DetourPathCorridor.h>
+
+#include <cmath>
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/nav/nav_internal.h"
+#include "engine/nav/nav_system.h"
+
+namespace rf {
+namespace {
+
+constexpr int kMaxCorridor = 512;
+constexpr int kMaxCorners = 32;
+// Destinations are looked for further from the mesh than agents: a target on a roof or a
+// ledge still gives a path to the ground below it.
+constexpr float kTargetExtents[3] = {6, 12, 6};
+constexpr float kTransformMoved = 1e-4f;
+
+Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+}  // namespace
+
+namespace detail {
+struct AgentState {
+  dtPathCorridor corridor;
+  uint64_t meshGeneration = 0;
+  bool onMesh = false;
+  Vec3 position{0};     // on the mesh
+  Vec3 lastWritten{0};  // what the agent last put into the transform
+  bool wrote = false;
+  Vec3 velocity{0}, desiredVelocity{0};
+  Vec3 destination{0};
+  bool pathPending = false;
+  bool hasPath = false;
+  bool stopped = false;
+  NavPathStatus status = NavPathStatus::Invalid;
+  std::vector<Vec3> corners;  // ahead of the agent, the last one the end when `reachesEnd`
+  bool reachesEnd = false;
+  float remaining = 0;
+  AgentState() { corridor.init(kMaxCorridor); }
+};
+AgentStatePtr::AgentStatePtr() : p(std::make_unique<AgentState>()) {}
+AgentStatePtr::AgentStatePtr(const AgentStatePtr&) : p(std::make_unique<AgentState>()) {}
+AgentStatePtr& AgentStatePtr::operator=(const AgentStatePtr&) { return *this; }
+AgentStatePtr::~AgentStatePtr() = default;
+}  // namespace detail
+
+NavSystem* NavMeshAgent::System() const { return gameObject() ? &NavSystem::Of(world()) : nullptr; }
+
+void NavMeshAgent::OnEnable() {
+  NavSystem& sys = NavSystem::Of(world());
+  sys.Add(this);
+  if (sys.navMesh()) Place(*sys.navMesh(), sys.meshGeneration(), transform().position() - math::kUp * baseOffset);
+}
+
+void NavMeshAgent::OnDisable() {
+  NavSystem::Of(world()).Remove(this);
+  auto& s = *_state.p;
+  s.onMesh = false;
+  s.hasPath = s.pathPending = false;
+  s.velocity = s.desiredVelocity = Vec3(0);
+  s.corners.clear();
+  s.remaining = 0;
+}
+
+bool NavMeshAgent::Place(const NavMesh& mesh, uint64_t meshGeneration, Vec3 surfacePoint) {
+  auto& s = *_state.p;
+  s.meshGeneration = meshGeneration;
+  Vec3 p;
+  dtPolyRef ref = mesh.impl().Nearest(surfacePoint, &p);
+  s.onMesh = ref != 0;
+  if (!ref) return false;
+  s.corridor.reset(ref, Ptr(p));
+  s.position = p;
+  return true;
+}
+
+bool NavMeshAgent::SetDestination(Vec3 target) {
+  NavSystem* sys = System();
+  auto& s = *_state.p;
+  if (!sys || !sys->navMesh() || !isActiveAndEnabled()) return false;
+  const NavMesh& mesh = *sys->navMesh();
+  if (!s.onMesh || s.meshGeneration != sys->meshGeneration())
+    if (!Place(mesh, sys->meshGeneration(), transform().position() - math::kUp * baseOffset)) return false;
+  dtPolyRef ref = 0;
+  Vec3 onMesh = target;
+  mesh.impl().query->findNearestPoly(Ptr(target), kTargetExtents, &mesh.impl().filter, &ref, Ptr(onMesh));
+  if (!ref) return false;
+  s.destination = onMesh;
+  s.pathPending = true;
+  return true;
+}
+
+void NavMeshAgent::ResetPath() {
+  auto& s = *_state.p;
+  s.pathPending = s.hasPath = false;
+  s.status = NavPathStatus::Invalid;
+  s.corners.clear();
+  s.remaining = 0;
+  if (s.onMesh) s.corridor.reset(s.corridor.getFirstPoly(), Ptr(s.position));
+}
+
+Vec3 NavMeshAgent::destination() const { return _state.p->destination; }
+bool NavMeshAgent::isStopped() const { return _state.p->stopped; }
+void NavMeshAgent::SetStopped(bool stopped) { _state.p->stopped = stopped; }
+float NavMeshAgent::remainingDistance() const { return _state.p->hasPath ? _state.p->remaining : 0; }
+bool NavMeshAgent::pathPending() const { return _state.p->pathPending; }
+bool NavMeshAgent::hasPath() const { return _state.p->hasPath; }
+NavPathStatus NavMeshAgent::pathStatus() const { return _state.p->status; }
+Vec3 NavMeshAgent::steeringTarget() const {
+  auto& s = *_state.p;
+  return s.hasPath && !s.corners.empty() ? s.corners.front() : s.position;
+}
+std::vector<Vec3> NavMeshAgent::pathCorners() const { return _state.p->corners; }
+Vec3 NavMeshAgent::velocity() const { return _state.p->velocity; }
+void NavMeshAgent::SetVelocity(Vec3 v) { _state.p->velocity = v; }
+Vec3 NavMeshAgent::desiredVelocity() const { return _state.p->desiredVelocity; }
+Vec3 NavMeshAgent::nextPosition() const { return _state.p->position; }
+bool NavMeshAgent::isOnNavMesh() const { return _state.p->onMesh; }
+
+bool NavMeshAgent::Warp(Vec3 position) {
+  NavSystem* sys = System();
+  if (!sys || !sys->navMesh()) return false;
+  if (!Place(*sys->navMesh(), sys->meshGeneration(), position - math::kUp * baseOffset)) return false;
+  ResetPath();
+  auto& s = *_state.p;
+  s.velocity = s.desiredVelocity = Vec3(0);
+  if (updatePosition) {
+    s.lastWritten = s.position + math::kUp * baseOffset;
+    s.wrote = true;
+    transform().SetPosition(s.lastWritten);
+  }
+  return true;
+}
+
+void NavMeshAgent::SearchPath(const NavMesh& mesh) {
+  auto& s = *_state.p;
+  const NavMesh::Impl& m = mesh.impl();
+  s.pathPending = false;
+  dtPolyRef endRef = 0;
+  Vec3 end = s.destination;
+  m.query->findNearestPoly(Ptr(s.destination), kTargetExtents, &m.filter, &endRef, Ptr(end));
+  dtPolyRef polys[kMaxCorridor];
+  int count = 0;
+  dtStatus st = endRef ? m.query->findPath(s.corridor.getFirstPoly(), endRef, Ptr(s.position), Ptr(end), &m.filter,
+                                           polys, &count, kMaxCorridor)
+                       : DT_FAILURE;
+  if (dtStatusFailed(st) || count == 0) {
+    ResetPath();
+    return;
+  }
+  const bool complete = polys[count - 1] == endRef && !dtStatusDetail(st, DT_PARTIAL_RESULT);
+  // An unreachable goal: walk to the reachable point nearest it.
+  if (polys[count - 1] != endRef) m.query->closestPointOnPoly(polys[count - 1], Ptr(s.destination), Ptr(end), nullptr);
+  s.corridor.setCorridor(Ptr(end), polys, count);
+  s.hasPath = true;
+  s.status = complete ? NavPathStatus::Complete : NavPathStatus::Partial;
+}
+
+void NavMeshAgent::Steer(const NavMesh& mesh, float dt) {
+  auto& s = *_state.p;
+  const NavMesh::Impl& m = mesh.impl();
+  s.corners.clear();
+  s.reachesEnd = false;
+  s.remaining = 0;
+  if (s.hasPath) {
+    float verts[kMaxCorners * 3];
+    unsigned char flags[kMaxCorners];
+    dtPolyRef refs[kMaxCorners];
+    int n = s.corridor.findCorners(verts, flags, refs, kMaxCorners, m.query, &m.filter);
+    Vec3 from = s.position;
+    for (int i = 0; i < n; ++i) {
+      s.corners.push_back(ToVec3(&verts[i * 3]));
+      s.remaining += glm::length(Flat(s.corners.back() - from));
+      from = s.corners.back();
+    }
+    s.reachesEnd = n == 0 || (flags[n - 1] & DT_STRAIGHTPATH_END);
+    if (n == 0) s.corners.push_back(ToVec3(s.corridor.getTarget()));
+  }
+  const bool arrived = s.hasPath && s.reachesEnd && s.remaining <= std::max(stoppingDistance, 1e-3f);
+  s.desiredVelocity = Vec3(0);
+  if (s.hasPath && !s.stopped && !arrived) {
+    Vec3 to = Flat(s.corners.front() - s.position);
+    float len = glm::length(to);
+    float wanted = speed;
+    // Brake so that the speed falls to zero exactly at the stopping distance.
+    if (autoBraking && s.reachesEnd)
+      wanted = std::min(speed, std::sqrt(2 * acceleration * std::max(0.0f, s.remaining - stoppingDistance)));
+    if (len > 1e-5f) s.desiredVelocity = to / len * wanted;
+  }
+  s.velocity = math::MoveTowards(Flat(s.velocity), s.desiredVelocity, acceleration * dt);
+  Vec3 step = s.velocity * dt;
+  // Never run past the end of the path.
+  if (s.hasPath && s.reachesEnd) {
+    float stepLen = glm::length(step);
+    if (stepLen > s.remaining) {
+      step = s.remaining > 1e-6f ? step * (s.remaining / stepLen) : Vec3(0);
+      if (arrived) s.velocity = Vec3(0);
+    }
+  }
+  if (glm::length(step) <= 0) return;
+  Vec3 target = s.position + step;
+  s.corridor.movePosition(Ptr(target), m.query, &m.filter);
+  Vec3 p = ToVec3(s.corridor.getPos());
+  float h = p.y;
+  if (dtStatusSucceed(m.query->getPolyHeight(s.corridor.getFirstPoly(), Ptr(p), &h))) p.y = h;
+  s.position = p;
+}
+
+void NavMeshAgent::Turn(float dt) {
+  Vec3 dir = Flat(_state.p->velocity);
+  if (glm::length(dir) < 0.05f) return;
+  Quat current = transform().rotation();
+  Quat goal = math::LookRotation(glm::normalize(dir), math::kUp);
+  transform().SetRotation(math::RotateTowards(current, goal, angularSpeed * dt));
+}
+
+void NavMeshAgent::Step(const NavMesh& mesh, uint64_t meshGeneration, float dt) {
+  auto& s = *_state.p;
+  const Vec3 lift = math::kUp * baseOffset;
+  if (!s.onMesh || s.meshGeneration != meshGeneration) {
+    bool hadPath = s.hasPath || s.pathPending;
+    if (!Place(mesh, meshGeneration, transform().position() - lift)) return;
+    s.hasPath = false;
+    s.pathPending = hadPath;  // the old corridor named polygons of the old mesh
+  }
+  // Game code (a mover, a teleport) may have moved the object: the agent follows it.
+  if (updatePosition && s.wrote && glm::length(transform().position() - s.lastWritten) > kTransformMoved) {
+    Vec3 target = transform().position() - lift;
+    s.corridor.movePosition(Ptr(target), mesh.impl().query, &mesh.impl().filter);
+    s.position = ToVec3(s.corridor.getPos());
+  }
+  if (s.pathPending) SearchPath(mesh);
+  Steer(mesh, dt);
+  if (updatePosition) {
+    s.lastWritten = s.position + lift;
+    s.wrote = true;
+    transform().SetPosition(s.lastWritten);
+  }
+  if (updateRotation) Turn(dt);
+}
+
+}  // namespace rf

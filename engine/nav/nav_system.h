@@ -1,0 +1,68 @@
+#pragma once
+// The world's navigation: the navmesh of the running scene and the agents that walk on it.
+// Scene loads bake the navmesh on the loading thread (InstallNavBake), from the scene's static
+// colliders, with the settings of its NavMeshSurface (defaults when it has none).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/world.h"
+#include "engine/nav/nav_mesh.h"
+
+namespace rf {
+
+class NavMeshAgent;
+class SceneManager;
+
+/// A scene's navmesh settings; a scene needs at most one.
+class NavMeshSurface : public Component {
+ public:
+  static constexpr const char* kTypeName = "NavMeshSurface";
+  NavMeshSettings settings;
+  /// False leaves the scene without a navmesh (code may bake one later).
+  bool bakeOnLoad = true;
+};
+
+class NavSystem : public WorldSystem {
+ public:
+  explicit NavSystem(World& world) : _world(world) {}
+  /// The world's navigation, installed on first use.
+  static NavSystem& Of(World& world);
+
+  /// After tweens (-100), before animation (100).
+  int order() const override { return 0; }
+  void Animate(float dt) override;
+
+  /// The mesh agents walk on; null before a bake.
+  const std::shared_ptr<NavMesh>& navMesh() const { return _mesh; }
+  /// Replaces the mesh; agents move onto the new one at their next step.
+  void SetNavMesh(std::shared_ptr<NavMesh> mesh);
+  /// Bakes the world's static colliders now (main thread) and uses the result; false when
+  /// nothing could be baked (the old mesh is dropped).
+  bool Bake(const NavMeshSettings& settings = {});
+  /// Bumped on every SetNavMesh.
+  uint64_t meshGeneration() const { return _generation; }
+
+  const std::vector<NavMeshAgent*>& agents() const { return _agents; }
+
+ private:
+  friend class NavMeshAgent;
+  void Add(NavMeshAgent* agent);
+  void Remove(NavMeshAgent* agent);
+
+  World& _world;
+  std::shared_ptr<NavMesh> _mesh;
+  uint64_t _generation = 0;
+  std::vector<NavMeshAgent*> _agents;
+};
+
+/// Registers NavMeshSurface, NavMeshAgent and NavMeshSettings with the scene reflection
+/// (idempotent; call before loading scenes).
+void RegisterNavTypes();
+
+/// Makes every scene load bake its navmesh on the loading thread; the mesh is handed to the
+/// world's NavSystem right after the scene is built. Call once per manager.
+void InstallNavBake(SceneManager& scenes);
+
+}  // namespace rf

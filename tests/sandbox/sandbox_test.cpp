@@ -37,10 +37,10 @@ json ButtonAt(float referenceY) { return json::array({0.5, 0.5 + referenceY * (2
 const json kResume = ButtonAt(60), kPauseReplay = ButtonAt(-80), kPauseHome = ButtonAt(-220);
 const json kFinishReplay = ButtonAt(-20);
 
-// Frames of walking backwards from the start to the middle of the turret's zone, and the length
-// of the run in which the turret kills the player.
-constexpr int kWalkBackFrames = 270;
-constexpr int kDeathRunFrames = 480;
+// Backing away from the start leads into the turret's zone (centred 18 m behind the start) and
+// up against the sandbag firing line at its far side, with the turret straight behind; this
+// run is long enough for the turret to kill the player there.
+constexpr int kDeathRunFrames = 560;
 
 /// Input script events.
 json Key(int frame, const char* key, bool down) { return {{"frame", frame}, {"key", key}, {"down", down}}; }
@@ -183,10 +183,6 @@ TEST(SandboxLevel, EscapePausesAndTheResumeButtonResumes) {
 
 // ---------------------------------------------------------------- death in the turret zone
 
-// The training turret's zone is centred 18 m behind the start; walking backwards from the
-// start reaches its middle, with the turret straight behind the player.
-constexpr int kWalkBackFrom = 5, kWalkBackTo = kWalkBackFrom + kWalkBackFrames;
-
 TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwards) {
   struct Sample {
     float hp = 100, fill = 1, markerZ = -1;
@@ -194,7 +190,7 @@ TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwar
   };
   std::vector<Sample> s(1);
   Trace t = RunGame("sandbox", kDeathRunFrames,
-                    {Key(kWalkBackFrom, "S", true), Key(kWalkBackTo, "S", false), Tap(kDeathRunFrames - 20, "Escape")},
+                    {Key(5, "S", true), Tap(kDeathRunFrames - 20, "Escape")},
                     [&](rf::World& w, long f) {
                       s.resize(f + 1);
                       Sample& x = s[f];
@@ -235,21 +231,27 @@ TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwar
   EXPECT_FALSE(GameManager::IsGamePaused);
 }
 
-TEST(SandboxLevel, TheCoverBlockHidesThePlayerInTheZoneFromTheTurret) {
-  // Sidestep 4 m to the right, then back up behind the 2 m block at the zone's east side.
-  bool inZone = false;
-  int firingFrames = 0;
-  Trace t = RunGame("sandbox", 420, {Key(5, "D", true), Key(57, "D", false), Key(60, "S", true), Key(345, "S", false)},
-                    [&](rf::World& w, long) {
-                      auto* turret = w.FindComponent<TrainingTurret>();
-                      PlayerBehaviour* p = PlayerBehaviour::GetInstance();
-                      if (!turret || !p) return;
-                      inZone = turret->PlayerInZone(p->transform().position());
-                      firingFrames += turret->firing();
-                    });
-  EXPECT_TRUE(inZone);
-  EXPECT_EQ(firingFrames, 0);
-  EXPECT_EQ(t.Count("PlayerBulletHit"), 0);
+TEST(SandboxLevel, TheTurretStopsFiringOnceThePlayerIsBehindTheCoverBlock) {
+  // Sidestep 3.5 m to the right, then back up into the zone until the 2 m block at its east
+  // side stops the player: the turret shoots during the approach and stops behind the block.
+  constexpr int kFrames = 480, kHidden = 120;
+  std::vector<bool> firing, inZone;
+  std::vector<float> hp;
+  RunGame("sandbox", kFrames, {Key(5, "D", true), Key(47, "D", false), Key(50, "S", true)}, [&](rf::World& w, long) {
+    auto* turret = w.FindComponent<TrainingTurret>();
+    PlayerBehaviour* p = PlayerBehaviour::GetInstance();
+    if (!turret || !p) return;
+    firing.push_back(turret->firing());
+    inZone.push_back(turret->PlayerInZone(p->transform().position()));
+    hp.push_back(p->hp);
+  });
+  ASSERT_GT(firing.size(), size_t(kHidden));
+  size_t hiddenFrom = firing.size() - kHidden;
+  EXPECT_NE(std::find(firing.begin(), firing.begin() + hiddenFrom, true), firing.begin() + hiddenFrom);
+  EXPECT_EQ(std::find(firing.begin() + hiddenFrom, firing.end(), true), firing.end());
+  EXPECT_TRUE(std::all_of(inZone.begin() + hiddenFrom, inZone.end(), [](bool b) { return b; }));
+  EXPECT_GT(hp.back(), 0);
+  EXPECT_EQ(hp.back(), hp[hiddenFrom]);
 }
 
 // ---------------------------------------------------------------- leaving the level

@@ -144,9 +144,11 @@ json Weapon(const WeaponDesc& d) {
                  {"FireParticleSystem", "muzzle"},
                  {"LeftHandIk", "grip"},
                  {"ScopeSettings", scope}};
+  // Aim rays and bullets pass through a weapon lying in the world; its trigger still takes it.
   return {{"id", "weapon"},
           {"name", d.name},
           {"tag", d.tag},
+          {"layer", "Ignore Raycast"},
           {"components",
            json::array({weapon,
                         {{"type", "AudioSource"}, {"clip", "assets/sounds/" + d.sound + ".wav"}, {"playOnAwake", false}, {"volume", 0.8}},

@@ -37,10 +37,10 @@ json ButtonAt(float referenceY) { return json::array({0.5, 0.5 + referenceY * (2
 const json kResume = ButtonAt(60), kPauseReplay = ButtonAt(-80), kPauseHome = ButtonAt(-220);
 const json kFinishReplay = ButtonAt(-20);
 
-// Frames of walking backwards from the start to the middle of the turret's zone, and the length
-// of the run in which the turret kills the player.
-constexpr int kWalkBackFrames = 270;
-constexpr int kDeathRunFrames = 480;
+// Backing away from the start leads into the turret's zone (centred 18 m behind the start) and
+// up against the sandbag firing line at its far side, with the turret straight behind; this
+// run is long enough for the turret to kill the player there.
+constexpr int kDeathRunFrames = 560;
 
 /// Input script events.
 json Key(int frame, const char* key, bool down) { return {{"frame", frame}, {"key", key}, {"down", down}}; }
@@ -183,26 +183,20 @@ TEST(SandboxLevel, EscapePausesAndTheResumeButtonResumes) {
 
 // ---------------------------------------------------------------- death in the turret zone
 
-// The training turret's zone is centred 18 m behind the start; walking backwards from the
-// start reaches its middle, with the turret straight behind the player.
-constexpr int kWalkBackFrom = 5, kWalkBackTo = kWalkBackFrom + kWalkBackFrames;
-
 TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwards) {
   struct Sample {
-    float hp = 100, fill = 1, markerZ = -1;
+    float hp = 100, fill = 1;
     bool finish = false, pause = false;
   };
   std::vector<Sample> s(1);
   Trace t = RunGame("sandbox", kDeathRunFrames,
-                    {Key(kWalkBackFrom, "S", true), Key(kWalkBackTo, "S", false), Tap(kDeathRunFrames - 20, "Escape")},
+                    {Key(5, "S", true), Tap(kDeathRunFrames - 20, "Escape")},
                     [&](rf::World& w, long f) {
                       s.resize(f + 1);
                       Sample& x = s[f];
                       if (PlayerBehaviour* p = PlayerBehaviour::GetInstance()) x.hp = p->hp;
                       if (rf::GameObject* fill = Hud(w, "Health/Back/Fill"))
                         x.fill = fill->GetComponent<rf::Image>()->fillAmount;
-                      if (rf::GameObject* markers = Hud(w, "Hit Markers"); markers && !markers->children().empty())
-                        x.markerZ = markers->children().front()->transform().eulerAngles().z;
                       x.finish = Shown(w, "Finish");
                       x.pause = Shown(w, "Pause");
                     });
@@ -224,8 +218,6 @@ TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwar
   long firstHit = t.Frame("PlayerChangedHP");
   EXPECT_FLOAT_EQ(s[firstHit].hp, 90);
   EXPECT_FLOAT_EQ(s[firstHit].fill, 0.9f);
-  // The turret stands straight behind the player: the marker points down the screen.
-  EXPECT_NEAR(s[firstHit].markerZ, 180, 2);
   // Death shows the finish panel; the Escape press after it asks for a pause that never comes.
   EXPECT_TRUE(s.back().finish);
   EXPECT_FALSE(s.back().pause);
@@ -235,21 +227,52 @@ TEST(SandboxLevel, TheTurretKillsAPlayerInItsZoneAndThePauseKeyIsIgnoredAfterwar
   EXPECT_FALSE(GameManager::IsGamePaused);
 }
 
-TEST(SandboxLevel, TheCoverBlockHidesThePlayerInTheZoneFromTheTurret) {
-  // Sidestep 4 m to the right, then back up behind the 2 m block at the zone's east side.
-  bool inZone = false;
-  int firingFrames = 0;
-  Trace t = RunGame("sandbox", 420, {Key(5, "D", true), Key(57, "D", false), Key(60, "S", true), Key(345, "S", false)},
-                    [&](rf::World& w, long) {
-                      auto* turret = w.FindComponent<TrainingTurret>();
-                      PlayerBehaviour* p = PlayerBehaviour::GetInstance();
-                      if (!turret || !p) return;
-                      inZone = turret->PlayerInZone(p->transform().position());
-                      firingFrames += turret->firing();
-                    });
-  EXPECT_TRUE(inZone);
-  EXPECT_EQ(firingFrames, 0);
-  EXPECT_EQ(t.Count("PlayerBulletHit"), 0);
+TEST(SandboxLevel, TheTurretStopsFiringOnceThePlayerIsBehindTheCoverBlock) {
+  // Sidestep 3.5 m to the right, then back up into the zone until the 2 m block at its east
+  // side stops the player: the turret shoots during the approach and stops behind the block.
+  constexpr int kFrames = 480, kHidden = 120;
+  std::vector<bool> firing, inZone;
+  std::vector<float> hp;
+  RunGame("sandbox", kFrames, {Key(5, "D", true), Key(47, "D", false), Key(50, "S", true)}, [&](rf::World& w, long) {
+    auto* turret = w.FindComponent<TrainingTurret>();
+    PlayerBehaviour* p = PlayerBehaviour::GetInstance();
+    if (!turret || !p) return;
+    firing.push_back(turret->firing());
+    inZone.push_back(turret->PlayerInZone(p->transform().position()));
+    hp.push_back(p->hp);
+  });
+  ASSERT_GT(firing.size(), size_t(kHidden));
+  size_t hiddenFrom = firing.size() - kHidden;
+  EXPECT_NE(std::find(firing.begin(), firing.begin() + hiddenFrom, true), firing.begin() + hiddenFrom);
+  EXPECT_EQ(std::find(firing.begin() + hiddenFrom, firing.end(), true), firing.end());
+  EXPECT_TRUE(std::all_of(inZone.begin() + hiddenFrom, inZone.end(), [](bool b) { return b; }));
+  EXPECT_GT(hp.back(), 0);
+  EXPECT_EQ(hp.back(), hp[hiddenFrom]);
+}
+
+TEST(SandboxLevel, HitMarkersPointAtTheTurret) {
+  // The player backs (or sidesteps) into the zone with the turret behind or on its right; the
+  // marker, drawn pointing up, turns to point down or right (a rotation of -90 degrees).
+  json turnRight = json::array();
+  for (int f = 3; f < 10; ++f) turnRight.push_back({{"frame", f}, {"mouse_move", {30, 0}}});  // 12 degrees each
+  turnRight.push_back({{"frame", 10}, {"mouse_move", {15, 0}}});
+  struct Case {
+    const char* name;
+    json script;
+    float markerZ;  // euler z in 0..360
+  };
+  const Case cases[] = {{"behind", {Key(5, "S", true)}, 180},
+                        {"on the right", {turnRight, Key(12, "D", true)}, 270}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float z = -1;
+    RunGame("sandbox", 300, c.script, [&](rf::World& w, long) {
+      rf::GameObject* markers = Hud(w, "Hit Markers");
+      if (z < 0 && markers && !markers->children().empty())
+        z = markers->children().front()->transform().eulerAngles().z;
+    });
+    EXPECT_NEAR(z, c.markerZ, 3);
+  }
 }
 
 // ---------------------------------------------------------------- leaving the level

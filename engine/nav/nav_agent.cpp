@@ -18,6 +18,9 @@ constexpr int kMaxCorners = 32;
 // ledge still gives a path to the ground below it.
 constexpr float kTargetExtents[3] = {6, 12, 6};
 constexpr float kTransformMoved = 1e-4f;
+constexpr float kRetargetSlide = 1;       // metres
+constexpr float kFullSearchEvery = 0.5f;  // seconds
+constexpr float kTeleported = 2;          // metres in one frame: farther than sliding along the mesh
 
 Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -40,6 +43,7 @@ struct AgentState {
   std::vector<Vec3> corners;  // ahead of the agent, the last one the end when `reachesEnd`
   bool reachesEnd = false;
   float remaining = 0;
+  float sinceSearch = 0;  // seconds since the last full path search
   AgentState() { corridor.init(kMaxCorridor); }
 };
 AgentStatePtr::AgentStatePtr() : p(std::make_unique<AgentState>()) {}
@@ -140,6 +144,14 @@ void NavMeshAgent::SearchPath(const NavMesh& mesh) {
   auto& s = *_state.p;
   const NavMesh::Impl& m = mesh.impl();
   s.pathPending = false;
+  // A chased target that moved a little: slide the end of the corridor instead of searching.
+  // A full search at least twice a second keeps the route the shortest one as the target wanders.
+  if (s.hasPath && s.status == NavPathStatus::Complete && s.sinceSearch < kFullSearchEvery &&
+      glm::distance(s.destination, ToVec3(s.corridor.getTarget())) < kRetargetSlide &&
+      s.corridor.moveTargetPosition(Ptr(s.destination), m.query, &m.filter) &&
+      glm::length(Flat(ToVec3(s.corridor.getTarget()) - s.destination)) < 1e-3f)
+    return;
+  s.sinceSearch = 0;
   dtPolyRef endRef = 0;
   Vec3 end = s.destination;
   m.query->findNearestPoly(Ptr(s.destination), kTargetExtents, &m.filter, &endRef, Ptr(end));
@@ -228,11 +240,21 @@ void NavMeshAgent::Step(const NavMesh& mesh, uint64_t meshGeneration, float dt) 
     s.pathPending = hadPath;  // the old corridor named polygons of the old mesh
   }
   // Game code (a mover, a teleport) may have moved the object: the agent follows it.
-  if (updatePosition && s.wrote && glm::length(transform().position() - s.lastWritten) > kTransformMoved) {
+  if (updatePosition && s.wrote) {
+    const float moved = glm::length(transform().position() - s.lastWritten);
     Vec3 target = transform().position() - lift;
-    s.corridor.movePosition(Ptr(target), mesh.impl().query, &mesh.impl().filter);
-    s.position = ToVec3(s.corridor.getPos());
+    if (moved > kTeleported) {
+      // A respawn or a long push: find the mesh under the object again and plan afresh.
+      bool hadPath = s.hasPath || s.pathPending;
+      if (!Place(mesh, meshGeneration, target)) return;
+      s.hasPath = false;
+      s.pathPending = hadPath;
+    } else if (moved > kTransformMoved) {
+      s.corridor.movePosition(Ptr(target), mesh.impl().query, &mesh.impl().filter);
+      s.position = ToVec3(s.corridor.getPos());
+    }
   }
+  s.sinceSearch += dt;
   if (s.pathPending) SearchPath(mesh);
   Steer(mesh, dt);
   if (updatePosition) {

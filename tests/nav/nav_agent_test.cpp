@@ -128,10 +128,37 @@ TEST_F(NavAgentTest, UnreachableDestinationGivesAPartialPathToTheNearestEdge) {
 TEST_F(NavAgentTest, AgentFollowsItsObjectWhenGameCodeMovesIt) {
   NavMeshAgent* agent = Agent({-8, 0, -8});
   world.Step(0.02f);
-  agent->transform().SetPosition({-8, 0, 8});  // a knock-back, a mover, a scripted jump
-  ASSERT_TRUE(agent->SetDestination({-8, 0, 6}));
+  agent->transform().SetPosition({-8, 0, -7});  // a knock-back: the agent slides along
+  ASSERT_TRUE(agent->SetDestination({-8, 0, -3}));
   StepUntil([&] { return agent->hasPath() && agent->remainingDistance() < 1e-3f; }, 200);
-  EXPECT_NEAR(agent->transform().position().z, 6, 0.05f) << "walked 2 m, not back across the yard";
+  EXPECT_NEAR(agent->transform().position().z, -3, 0.05f);
+
+  ASSERT_TRUE(agent->SetDestination({-8, 0, 8}));
+  for (int i = 0; i < 10; ++i) world.Step(0.02f);
+  agent->transform().SetPosition({-8, 0, 6});  // a respawn past the wall, mid-walk
+  int frames = StepUntil([&] { return agent->hasPath() && agent->remainingDistance() < 1e-3f; }, 200);
+  EXPECT_LT(frames, 60) << "walked the last 2 m, not back around the wall";
+  EXPECT_NEAR(agent->transform().position().z, 8, 0.05f);
+}
+
+// A chase re-targets every few frames: the agent keeps a good path to a moving target and
+// never cuts through the wall while the target walks along the far side of it.
+TEST_F(NavAgentTest, ChaserFollowsAMovingTargetAroundTheWall) {
+  NavMeshAgent* agent = Agent({3, 0, -5}, 3);
+  Vec3 target{8, 0, 3};
+  Vec3 last = agent->transform().position();
+  for (int frame = 0; frame < 400; ++frame) {
+    if (frame % 4 == 0) {
+      if (target.x > -8) target.x -= 0.1f;  // 1.25 m/s toward the other end
+      ASSERT_TRUE(agent->SetDestination(target));
+    }
+    world.Step(0.02f);
+    Vec3 now = agent->transform().position();
+    ASSERT_FALSE(CrossesWall(last, now, 0.2f)) << "frame " << frame << " at " << now.x << "," << now.z;
+    last = now;
+  }
+  EXPECT_LT(Ground(agent->transform().position(), target), 0.1f);
+  EXPECT_EQ(agent->pathStatus(), NavPathStatus::Complete);
 }
 
 TEST(NavBakeTest, SceneLoadedInTheBackgroundBakesItsNavMesh) {

@@ -44,6 +44,7 @@ struct AgentState {
   bool reachesEnd = false;
   float remaining = 0;
   float sinceSearch = 0;  // seconds since the last full path search
+  bool arrived = false;
   AgentState() { corridor.init(kMaxCorridor); }
 };
 AgentStatePtr::AgentStatePtr() : p(std::make_unique<AgentState>()) {}
@@ -152,6 +153,7 @@ void NavMeshAgent::SearchPath(const NavMesh& mesh) {
       glm::length(Flat(ToVec3(s.corridor.getTarget()) - s.destination)) < 1e-3f)
     return;
   s.sinceSearch = 0;
+  s.arrived = false;
   dtPolyRef endRef = 0;
   Vec3 end = s.destination;
   m.query->findNearestPoly(Ptr(s.destination), kTargetExtents, &m.filter, &endRef, Ptr(end));
@@ -192,7 +194,16 @@ void NavMeshAgent::Steer(const NavMesh& mesh, float dt) {
     s.reachesEnd = n == 0 || (flags[n - 1] & DT_STRAIGHTPATH_END);
     if (n == 0) s.corners.push_back(ToVec3(s.corridor.getTarget()));
   }
-  const bool arrived = s.hasPath && s.reachesEnd && s.remaining <= std::max(stoppingDistance, 1e-3f);
+  // Arrival holds until another agent pushes this one well away, so that two agents sent to
+  // one spot settle side by side instead of shoving for it.
+  const float stopAt = std::max(stoppingDistance, 1e-3f);
+  if (!s.hasPath || !s.reachesEnd)
+    s.arrived = false;
+  else if (s.remaining <= stopAt)
+    s.arrived = true;
+  else if (s.remaining > stopAt + radius)
+    s.arrived = false;
+  const bool arrived = s.arrived;
   s.desiredVelocity = Vec3(0);
   if (s.hasPath && !s.stopped && !arrived) {
     Vec3 to = Flat(s.corners.front() - s.position);
@@ -230,12 +241,12 @@ void NavMeshAgent::Turn(float dt) {
   transform().SetRotation(math::RotateTowards(current, goal, angularSpeed * dt));
 }
 
-void NavMeshAgent::Step(const NavMesh& mesh, uint64_t meshGeneration, float dt) {
+bool NavMeshAgent::Step(const NavMesh& mesh, uint64_t meshGeneration, float dt) {
   auto& s = *_state.p;
   const Vec3 lift = math::kUp * baseOffset;
   if (!s.onMesh || s.meshGeneration != meshGeneration) {
     bool hadPath = s.hasPath || s.pathPending;
-    if (!Place(mesh, meshGeneration, transform().position() - lift)) return;
+    if (!Place(mesh, meshGeneration, transform().position() - lift)) return false;
     s.hasPath = false;
     s.pathPending = hadPath;  // the old corridor named polygons of the old mesh
   }
@@ -246,7 +257,7 @@ void NavMeshAgent::Step(const NavMesh& mesh, uint64_t meshGeneration, float dt) 
     if (moved > kTeleported) {
       // A respawn or a long push: find the mesh under the object again and plan afresh.
       bool hadPath = s.hasPath || s.pathPending;
-      if (!Place(mesh, meshGeneration, target)) return;
+      if (!Place(mesh, meshGeneration, target)) return false;
       s.hasPath = false;
       s.pathPending = hadPath;
     } else if (moved > kTransformMoved) {
@@ -257,8 +268,24 @@ void NavMeshAgent::Step(const NavMesh& mesh, uint64_t meshGeneration, float dt) 
   s.sinceSearch += dt;
   if (s.pathPending) SearchPath(mesh);
   Steer(mesh, dt);
+  return true;
+}
+
+void NavMeshAgent::Nudge(const NavMesh& mesh, Vec3 offset) {
+  auto& s = *_state.p;
+  const NavMesh::Impl& m = mesh.impl();
+  Vec3 target = s.position + offset;
+  s.corridor.movePosition(Ptr(target), m.query, &m.filter);
+  Vec3 p = ToVec3(s.corridor.getPos());
+  float h = p.y;
+  if (dtStatusSucceed(m.query->getPolyHeight(s.corridor.getFirstPoly(), Ptr(p), &h))) p.y = h;
+  s.position = p;
+}
+
+void NavMeshAgent::Apply(float dt) {
+  auto& s = *_state.p;
   if (updatePosition) {
-    s.lastWritten = s.position + lift;
+    s.lastWritten = s.position + math::kUp * baseOffset;
     s.wrote = true;
     transform().SetPosition(s.lastWritten);
   }

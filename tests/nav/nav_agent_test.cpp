@@ -161,6 +161,39 @@ TEST_F(NavAgentTest, ChaserFollowsAMovingTargetAroundTheWall) {
   EXPECT_EQ(agent->pathStatus(), NavPathStatus::Complete);
 }
 
+// Three soldiers sent to one spot end up side by side, at rest, instead of inside each other;
+// agents that do not avoid all stand on the spot.
+TEST_F(NavAgentTest, AgentsSentToOneSpotSettleSideBySide) {
+  for (bool avoid : {true, false}) {
+    SCOPED_TRACE(avoid ? "avoiding" : "not avoiding");
+    std::vector<NavMeshAgent*> agents{Agent({-3, 0, -8}), Agent({0, 0, -8}), Agent({3, 0, -8})};
+    for (auto* a : agents) {
+      a->avoidOthers = avoid;
+      a->radius = 0.4f;
+      ASSERT_TRUE(a->SetDestination({0, 0, -3}));
+    }
+    for (int i = 0; i < 250; ++i) world.Step(0.02f);
+    std::vector<Vec3> before;
+    for (auto* a : agents) before.push_back(a->transform().position());
+    for (int i = 0; i < 10; ++i) world.Step(0.02f);
+    for (size_t i = 0; i < agents.size(); ++i) {
+      Vec3 p = agents[i]->transform().position();
+      EXPECT_LT(Ground(p, before[i]), 0.01f) << "agent " << i << " settled";
+      EXPECT_LT(Ground(p, {0, 0, -3}), avoid ? 1.2f : 0.01f) << "agent " << i << " near the spot";
+      for (size_t j = i + 1; j < agents.size(); ++j) {
+        float gap = Ground(p, agents[j]->transform().position());
+        if (avoid) {
+          EXPECT_GT(gap, 0.75f) << i << " and " << j;
+        } else {
+          EXPECT_LT(gap, 0.01f) << i << " and " << j;
+        }
+      }
+    }
+    for (auto* a : agents) world.Destroy(a->gameObject());
+    world.Step(0.02f);
+  }
+}
+
 TEST(NavBakeTest, SceneLoadedInTheBackgroundBakesItsNavMesh) {
   RegisterPhysicsTypes();
   RegisterNavTypes();

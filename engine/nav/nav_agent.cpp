@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_internal.h"
@@ -125,6 +127,21 @@ void NavMeshAgent::SetVelocity(Vec3 v) { _state.p->velocity = v; }
 Vec3 NavMeshAgent::desiredVelocity() const { return _state.p->desiredVelocity; }
 Vec3 NavMeshAgent::nextPosition() const { return _state.p->position; }
 bool NavMeshAgent::isOnNavMesh() const { return _state.p->onMesh; }
+
+bool NavMeshAgent::WriteState(nlohmann::json& out) const {
+  auto& s = *_state.p;
+  auto vec = [](Vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); };
+  static constexpr const char* kStatus[] = {"Complete", "Partial", "Invalid"};
+  out["onNavMesh"] = s.onMesh;
+  out["destination"] = vec(s.destination);
+  out["hasPath"] = s.hasPath;
+  out["pathPending"] = s.pathPending;
+  out["pathStatus"] = kStatus[int(s.status)];
+  out["remainingDistance"] = remainingDistance();
+  out["velocity"] = vec(s.velocity);
+  out["isStopped"] = s.stopped;
+  return true;
+}
 
 bool NavMeshAgent::Warp(Vec3 position) {
   NavSystem* sys = System();

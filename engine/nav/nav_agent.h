@@ -82,6 +82,8 @@ class NavMeshAgent : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  /// Trace sample: destination, path state, remaining distance and velocity.
+  bool WriteState(nlohmann::json& out) const override;
 
  private:
   friend class NavSystem;

@@ -118,6 +118,7 @@ std::optional<Vec3> NavMesh::RandomPointInRadius(Vec3 center, float radius, Rand
   Vec3 start;
   dtPolyRef ref = m.Nearest(center, &start);
   if (!ref) return std::nullopt;
+  if (GroundDistance(start, center) > radius) return std::nullopt;  // the mesh is beside, not under
   if (!(radius > 0)) return start;
   RandomScope scope(random);
   // Detour picks a random polygon touching the circle, then a point inside it, which may lie

@@ -1,6 +1,8 @@
 // Agents walking the baked yard, and the bake of a scene loaded in the background.
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/physics/physics_registry.h"
 #include "engine/scene/scene_manager.h"
 #include "tests/nav/nav_scene.h"
@@ -221,6 +223,10 @@ TEST(NavBakeTest, SceneLoadedInTheBackgroundBakesItsNavMesh) {
   ASSERT_TRUE(agent->SetDestination({0, 0, 5}));
   for (int i = 0; i < 300 && !(agent->hasPath() && agent->remainingDistance() < 1e-3f); ++i) world.Step(0.02f);
   EXPECT_LT(glm::distance(agent->transform().position(), Vec3(0, 1, 5)), 0.1f);
+  nlohmann::json state;
+  ASSERT_TRUE(agent->WriteState(state));
+  EXPECT_EQ(state["pathStatus"], "Complete");
+  EXPECT_EQ(state["hasPath"], true);
   world.Clear();
 }
 

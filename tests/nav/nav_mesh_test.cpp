@@ -145,6 +145,18 @@ TEST_P(NavMeshTest, OnlyStaticSolidCollidersAreBaked) {
   EXPECT_FALSE(baked->SamplePosition({-7.5f, 0, 7.5f}, 0.3f)) << "nor is the floor inside it";
 }
 
+TEST_P(NavMeshTest, BakeIsTheSameOnAnyNumberOfThreads) {
+  NavMeshSettings one = Settings(), many = Settings();
+  one.threads = 1;
+  many.threads = 4;
+  auto a = NavMesh::Bake(world, one), b = NavMesh::Bake(world, many);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->polygonCount(), b->polygonCount());
+  EXPECT_EQ(a->FindPath({-9, 0, -9}, {9, 0, 9}).corners, b->FindPath({-9, 0, -9}, {9, 0, 9}).corners);
+  Random ra(1), rb(1);
+  EXPECT_EQ(a->RandomPoint(ra), b->RandomPoint(rb));
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiles, NavMeshTest, ::testing::Values(128, 16),
                          [](const ::testing::TestParamInfo<int>& i) { return "Tile" + std::to_string(i.param); });
 

@@ -64,7 +64,7 @@ void NavMeshAgent::OnEnable() {
 }
 
 void NavMeshAgent::OnDisable() {
-  NavSystem::Of(world()).Remove(this);
+  if (auto* sys = world().GetSystem<NavSystem>()) sys->Remove(this);
   auto& s = *_state.p;
   s.onMesh = false;
   s.hasPath = s.pathPending = false;

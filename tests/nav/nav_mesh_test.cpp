@@ -38,6 +38,10 @@ TEST_P(NavMeshTest, PathGoesAroundTheWallOnTheFloor) {
   // Around either end of the wall: out to x = 6.5 and back.
   EXPECT_GT(path.Length(), 2 * std::hypot(6.5f, 5.0f) - 0.5f);
   EXPECT_LT(path.Length(), 2 * std::hypot(6.5f, 5.0f) + 1.5f);  // tile borders bend it a little
+
+  NavPath off = mesh->FindPath({0, 0, -5}, {60, 0, 60});
+  EXPECT_EQ(off.status, NavPathStatus::Invalid) << "a goal far from any mesh";
+  EXPECT_TRUE(off.corners.empty());
 }
 
 TEST_P(NavMeshTest, RaycastStopsAtTheWallAndPassesBesideIt) {

@@ -82,6 +82,7 @@ bool NavMeshAgent::Place(const NavMesh& mesh, uint64_t meshGeneration, Vec3 surf
   if (!ref) return false;
   s.corridor.reset(ref, Ptr(p));
   s.position = p;
+  s.wrote = false;  // the transform is where the agent now is
   return true;
 }
 

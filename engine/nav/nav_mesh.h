@@ -80,6 +80,9 @@ class NavMesh {
   Vec3 boundsMin() const;
   Vec3 boundsMax() const;
 
+  /// The walkable surface as triangles, three corners each (debug drawing, area checks).
+  std::vector<Vec3> SurfaceTriangles() const;
+
   /// The shortest path between the points nearest `from` and `to`; Partial when `to` cannot
   /// be reached (the path then ends at the reachable point nearest it), Invalid when either
   /// point is off the mesh (more than a few metres away).

@@ -44,6 +44,21 @@ TEST_P(NavMeshTest, PathGoesAroundTheWallOnTheFloor) {
   EXPECT_TRUE(off.corners.empty());
 }
 
+// The floor less a strip about one agent radius wide along its edges and around the wall.
+TEST_P(NavMeshTest, SurfaceCoversTheFloorLessTheAgentRadius) {
+  std::vector<Vec3> tris = mesh->SurfaceTriangles();
+  ASSERT_EQ(tris.size() % 3, 0u);
+  float area = 0;
+  for (size_t i = 0; i < tris.size(); i += 3) {
+    area += 0.5f * glm::length(glm::cross(tris[i + 1] - tris[i], tris[i + 2] - tris[i]));
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(tris[i + k].y, 0, 0.25f);
+  }
+  // Erosion rounds the 0.5 m radius up to whole 0.3 m voxels, and the floor's edge voxel is a
+  // ledge: the strip is 0.5 to 0.9 m wide.
+  EXPECT_GT(area, 18.2f * 18.2f - 13.8f * 2.3f);
+  EXPECT_LT(area, 19 * 19 - 13 * 1.5f);
+}
+
 TEST_P(NavMeshTest, RaycastStopsAtTheWallAndPassesBesideIt) {
   struct Case {
     Vec3 from, to;

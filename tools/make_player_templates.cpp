@@ -77,6 +77,10 @@ json Box(const char* name, rf::Vec3 position, rf::Vec3 size, rf::Color color, co
   return {{"name", name}, {"transform", t}, {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", mesh}, {"color", Rgb(color)}}})}};
 }
 
+// The scope pose: where a scoped weapon sits relative to the eye (the camera), metres; it hangs
+// below the line of sight so the view stays clear.
+constexpr float kScopeDrop = -0.17f, kScopeReach = 0.32f;
+
 struct WeaponDesc {
   std::string file, name, tag, sound, bullet;
   float length;      // body length, metres
@@ -122,6 +126,30 @@ json Weapon(const WeaponDesc& d) {
                       {"components", json::array({flash})}});
   children.push_back({{"id", "grip"}, {"name", "LeftHandIk"}, {"transform", {{"position", Vec({0, -0.03f, L * 0.6f})}}}});
   children.push_back({{"id", "camera"}, {"name", "CameraPosition"}, {"transform", {{"position", Vec(d.cameraPosition)}}}});
+  if (d.fps) {
+    // The scope hides the HUD crosshair, so the weapon carries its own: a red cross with an open
+    // centre that the scope pose puts a metre ahead of the eye on the line of sight. Shown only
+    // while looking through the scope.
+    const rf::Color red{0.95f, 0.12f, 0.08f, 1};
+    // Sized in pixels of a 720-pixel-high view at the scope's field of view.
+    const float metresPerPixel = std::tan(d.fieldOfView * 0.5f * 3.14159265f / 180) / 360;
+    const float arm = 22 * metresPerPixel, gap = 8 * metresPerPixel, thin = 3 * metresPerPixel;
+    json bars = json::array();
+    bars.push_back(Box("Up", {0, gap + arm * 0.5f, 0}, {thin, arm, thin}, red));
+    bars.push_back(Box("Down", {0, -gap - arm * 0.5f, 0}, {thin, arm, thin}, red));
+    bars.push_back(Box("Left", {-gap - arm * 0.5f, 0, 0}, {arm, thin, thin}, red));
+    bars.push_back(Box("Right", {gap + arm * 0.5f, 0, 0}, {arm, thin, thin}, red));
+    for (json& b : bars) {
+      b["components"][0].erase("color");
+      b["components"][0]["material"] = "assets/materials/scope_reticle.json";
+      b["components"][0]["castShadows"] = false;
+    }
+    children.push_back({{"id", "reticle"},
+                        {"name", "ScopeReticle"},
+                        {"active", false},
+                        {"transform", {{"position", Vec({0, -kScopeDrop, 1.0f - kScopeReach})}}},
+                        {"children", bars}});
+  }
 
   json scope = {{"IsAimingAvailable", true},
                 {"FieldOfView", d.fieldOfView},
@@ -144,6 +172,7 @@ json Weapon(const WeaponDesc& d) {
                  {"FireParticleSystem", "muzzle"},
                  {"LeftHandIk", "grip"},
                  {"ScopeSettings", scope}};
+  if (d.fps) weapon["ScopeSettings"]["Hands"] = "reticle";
   // Aim rays and bullets pass through a weapon lying in the world; its trigger still takes it.
   return {{"id", "weapon"},
           {"name", d.name},
@@ -201,7 +230,7 @@ json Player(rf::World& world) {
                            {"transform", {{"position", Vec({0, 1.55f, 0})}}},
                            {"children", json::array({{{"id", "scopePose"},
                                                       {"name", "ScopePose"},
-                                                      {"transform", {{"position", Vec({0, -0.17f, 0.32f})}}}}})}});
+                                                      {"transform", {{"position", Vec({0, kScopeDrop, kScopeReach})}}}}})}});
 
   json sounds = {{"AudioSource", "player"},
                  {"JumpSound", "assets/sounds/jump.wav"},

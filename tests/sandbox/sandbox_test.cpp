@@ -379,6 +379,8 @@ TEST(SandboxLevel, AmmoTextShowsSpareRoundsThenTheMagazine) {
 
 // ---------------------------------------------------------------- crosshair
 
+// The aim point on screen: the HUD crosshair, or, looking through a scope (which hides the
+// crosshair), the reticle the scoped weapon carries.
 TEST(SandboxLevel, CrosshairFollowsWeaponAimAndRunning) {
   struct Case {
     const char* name;
@@ -386,6 +388,7 @@ TEST(SandboxLevel, CrosshairFollowsWeaponAimAndRunning) {
     bool hideWhileRunning;
     int checkFrame;
     bool peaceful;
+    bool reticle;
   };
   json aimRifle = {{{"frame", 90}, {"mouse_button", "right"}, {"down", true}},
                    {{"frame", 91}, {"mouse_button", "right"}, {"down", false}}};
@@ -393,16 +396,19 @@ TEST(SandboxLevel, CrosshairFollowsWeaponAimAndRunning) {
                     {{"frame", 131}, {"mouse_button", "right"}, {"down", false}}};
   json run = {Key(20, "W", true), Key(20, "Left Shift", true)};
   const Case cases[] = {
-      {"idle", json::array(), false, 60, true},
-      {"rifle scope is first-person", aimRifle, false, 140, false},
-      {"pistol aims over the shoulder", aimPistol, false, 180, true},
-      {"running with the crosshair kept", run, false, 60, true},
-      {"running with the crosshair hidden while running", run, true, 60, false},
+      {"idle", json::array(), false, 60, true, false},
+      {"rifle scope is first-person", aimRifle, false, 140, false, true},
+      {"pistol aims over the shoulder", aimPistol, false, 180, true, false},
+      {"running with the crosshair kept", run, false, 60, true, false},
+      {"running with the crosshair hidden while running", run, true, 60, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bool peaceful = false, enemy = true;
+    bool peaceful = false, enemy = true, reticle = !c.reticle;
     RunGame("sandbox", c.checkFrame, c.script, [&](rf::World& w, long f) {
+      reticle = false;
+      for (PlayerWeapon* weapon : w.FindComponents<PlayerWeapon>())
+        if (rf::GameObject* r = weapon->ScopeSettings.Hands.Get()) reticle = reticle || r->activeInHierarchy();
       rf::GameObject* crosshair = Hud(w, "Crosshair");
       if (!crosshair) return;
       if (f == 1) crosshair->GetComponent<PlayerCrosshair>()->showCrosshairWhileRunning = !c.hideWhileRunning;
@@ -410,6 +416,7 @@ TEST(SandboxLevel, CrosshairFollowsWeaponAimAndRunning) {
       enemy = crosshair->Find("Enemy")->GetComponent<rf::Image>()->enabled();
     });
     EXPECT_EQ(peaceful, c.peaceful);
+    EXPECT_EQ(reticle, c.reticle);
     EXPECT_FALSE(enemy);  // nothing in the sandbox carries an opponent yet
   }
 }

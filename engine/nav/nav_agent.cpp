@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_internal.h"
@@ -18,6 +20,9 @@ constexpr int kMaxCorners = 32;
 // ledge still gives a path to the ground below it.
 constexpr float kTargetExtents[3] = {6, 12, 6};
 constexpr float kTransformMoved = 1e-4f;
+constexpr float kRetargetSlide = 1;       // metres
+constexpr float kFullSearchEvery = 0.5f;  // seconds
+constexpr float kTeleported = 2;          // metres in one frame: farther than sliding along the mesh
 
 Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -40,6 +45,8 @@ struct AgentState {
   std::vector<Vec3> corners;  // ahead of the agent, the last one the end when `reachesEnd`
   bool reachesEnd = false;
   float remaining = 0;
+  float sinceSearch = 0;  // seconds since the last full path search
+  bool arrived = false;
   AgentState() { corridor.init(kMaxCorridor); }
 };
 AgentStatePtr::AgentStatePtr() : p(std::make_unique<AgentState>()) {}
@@ -57,7 +64,7 @@ void NavMeshAgent::OnEnable() {
 }
 
 void NavMeshAgent::OnDisable() {
-  NavSystem::Of(world()).Remove(this);
+  if (auto* sys = world().GetSystem<NavSystem>()) sys->Remove(this);
   auto& s = *_state.p;
   s.onMesh = false;
   s.hasPath = s.pathPending = false;
@@ -75,6 +82,7 @@ bool NavMeshAgent::Place(const NavMesh& mesh, uint64_t meshGeneration, Vec3 surf
   if (!ref) return false;
   s.corridor.reset(ref, Ptr(p));
   s.position = p;
+  s.wrote = false;  // the transform is where the agent now is
   return true;
 }
 
@@ -121,6 +129,21 @@ Vec3 NavMeshAgent::desiredVelocity() const { return _state.p->desiredVelocity; }
 Vec3 NavMeshAgent::nextPosition() const { return _state.p->position; }
 bool NavMeshAgent::isOnNavMesh() const { return _state.p->onMesh; }
 
+bool NavMeshAgent::WriteState(nlohmann::json& out) const {
+  auto& s = *_state.p;
+  auto vec = [](Vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); };
+  static constexpr const char* kStatus[] = {"Complete", "Partial", "Invalid"};
+  out["onNavMesh"] = s.onMesh;
+  out["destination"] = vec(s.destination);
+  out["hasPath"] = s.hasPath;
+  out["pathPending"] = s.pathPending;
+  out["pathStatus"] = kStatus[int(s.status)];
+  out["remainingDistance"] = remainingDistance();
+  out["velocity"] = vec(s.velocity);
+  out["isStopped"] = s.stopped;
+  return true;
+}
+
 bool NavMeshAgent::Warp(Vec3 position) {
   NavSystem* sys = System();
   if (!sys || !sys->navMesh()) return false;
@@ -140,6 +163,15 @@ void NavMeshAgent::SearchPath(const NavMesh& mesh) {
   auto& s = *_state.p;
   const NavMesh::Impl& m = mesh.impl();
   s.pathPending = false;
+  // A chased target that moved a little: slide the end of the corridor instead of searching.
+  // A full search at least twice a second keeps the route the shortest one as the target wanders.
+  if (s.hasPath && s.status == NavPathStatus::Complete && s.sinceSearch < kFullSearchEvery &&
+      glm::distance(s.destination, ToVec3(s.corridor.getTarget())) < kRetargetSlide &&
+      s.corridor.moveTargetPosition(Ptr(s.destination), m.query, &m.filter) &&
+      glm::length(Flat(ToVec3(s.corridor.getTarget()) - s.destination)) < 1e-3f)
+    return;
+  s.sinceSearch = 0;
+  s.arrived = false;
   dtPolyRef endRef = 0;
   Vec3 end = s.destination;
   m.query->findNearestPoly(Ptr(s.destination), kTargetExtents, &m.filter, &endRef, Ptr(end));
@@ -180,7 +212,16 @@ void NavMeshAgent::Steer(const NavMesh& mesh, float dt) {
     s.reachesEnd = n == 0 || (flags[n - 1] & DT_STRAIGHTPATH_END);
     if (n == 0) s.corners.push_back(ToVec3(s.corridor.getTarget()));
   }
-  const bool arrived = s.hasPath && s.reachesEnd && s.remaining <= std::max(stoppingDistance, 1e-3f);
+  // Arrival holds until another agent pushes this one well away, so that two agents sent to
+  // one spot settle side by side instead of shoving for it.
+  const float stopAt = std::max(stoppingDistance, 1e-3f);
+  if (!s.hasPath || !s.reachesEnd)
+    s.arrived = false;
+  else if (s.remaining <= stopAt)
+    s.arrived = true;
+  else if (s.remaining > stopAt + radius)
+    s.arrived = false;
+  const bool arrived = s.arrived;
   s.desiredVelocity = Vec3(0);
   if (s.hasPath && !s.stopped && !arrived) {
     Vec3 to = Flat(s.corners.front() - s.position);
@@ -218,25 +259,51 @@ void NavMeshAgent::Turn(float dt) {
   transform().SetRotation(math::RotateTowards(current, goal, angularSpeed * dt));
 }
 
-void NavMeshAgent::Step(const NavMesh& mesh, uint64_t meshGeneration, float dt) {
+bool NavMeshAgent::Step(const NavMesh& mesh, uint64_t meshGeneration, float dt) {
   auto& s = *_state.p;
   const Vec3 lift = math::kUp * baseOffset;
   if (!s.onMesh || s.meshGeneration != meshGeneration) {
     bool hadPath = s.hasPath || s.pathPending;
-    if (!Place(mesh, meshGeneration, transform().position() - lift)) return;
+    if (!Place(mesh, meshGeneration, transform().position() - lift)) return false;
     s.hasPath = false;
     s.pathPending = hadPath;  // the old corridor named polygons of the old mesh
   }
   // Game code (a mover, a teleport) may have moved the object: the agent follows it.
-  if (updatePosition && s.wrote && glm::length(transform().position() - s.lastWritten) > kTransformMoved) {
+  if (updatePosition && s.wrote) {
+    const float moved = glm::length(transform().position() - s.lastWritten);
     Vec3 target = transform().position() - lift;
-    s.corridor.movePosition(Ptr(target), mesh.impl().query, &mesh.impl().filter);
-    s.position = ToVec3(s.corridor.getPos());
+    if (moved > kTeleported) {
+      // A respawn or a long push: find the mesh under the object again and plan afresh.
+      bool hadPath = s.hasPath || s.pathPending;
+      if (!Place(mesh, meshGeneration, target)) return false;
+      s.hasPath = false;
+      s.pathPending = hadPath;
+    } else if (moved > kTransformMoved) {
+      s.corridor.movePosition(Ptr(target), mesh.impl().query, &mesh.impl().filter);
+      s.position = ToVec3(s.corridor.getPos());
+    }
   }
+  s.sinceSearch += dt;
   if (s.pathPending) SearchPath(mesh);
   Steer(mesh, dt);
+  return true;
+}
+
+void NavMeshAgent::Nudge(const NavMesh& mesh, Vec3 offset) {
+  auto& s = *_state.p;
+  const NavMesh::Impl& m = mesh.impl();
+  Vec3 target = s.position + offset;
+  s.corridor.movePosition(Ptr(target), m.query, &m.filter);
+  Vec3 p = ToVec3(s.corridor.getPos());
+  float h = p.y;
+  if (dtStatusSucceed(m.query->getPolyHeight(s.corridor.getFirstPoly(), Ptr(p), &h))) p.y = h;
+  s.position = p;
+}
+
+void NavMeshAgent::Apply(float dt) {
+  auto& s = *_state.p;
   if (updatePosition) {
-    s.lastWritten = s.position + lift;
+    s.lastWritten = s.position + math::kUp * baseOffset;
     s.wrote = true;
     transform().SetPosition(s.lastWritten);
   }

@@ -38,6 +38,8 @@ class NavMeshAgent : public Component {
   bool updatePosition = true;  // write the position into the transform
   bool updateRotation = true;  // turn the transform toward the direction of travel
   float baseOffset = 0;        // metres from the mesh surface up to the object's origin
+  float radius = 0.5f;         // metres kept between this agent and others that avoid
+  bool avoidOthers = true;     // push apart from other agents instead of overlapping them
 
   /// Asks for a path to `target`; it is searched before the agent's next move (pathPending
   /// until then). False when the agent or the target is off the mesh.
@@ -80,11 +82,18 @@ class NavMeshAgent : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  /// Trace sample: destination, path state, remaining distance and velocity.
+  bool WriteState(nlohmann::json& out) const override;
 
  private:
   friend class NavSystem;
-  /// One move of `dt` seconds over `mesh` (changed meshes put the agent on the new one).
-  void Step(const NavMesh& mesh, uint64_t meshGeneration, float dt);
+  /// One move of `dt` seconds over `mesh` (changed meshes put the agent on the new one);
+  /// false when the agent is off the mesh.
+  bool Step(const NavMesh& mesh, uint64_t meshGeneration, float dt);
+  /// Slides the agent by `offset` along the mesh (other agents pushing it).
+  void Nudge(const NavMesh& mesh, Vec3 offset);
+  /// Puts the move into the transform.
+  void Apply(float dt);
   bool Place(const NavMesh& mesh, uint64_t meshGeneration, Vec3 surfacePoint);
   void SearchPath(const NavMesh& mesh);
   void Steer(const NavMesh& mesh, float dt);

@@ -204,7 +204,8 @@ std::vector<TileResult> BuildTiles(const BakeJob& job, int threads) {
   auto work = [&] {
     for (int i = next++; i < count; i = next++) tiles[size_t(i)] = BuildTile(job, i % job.tilesX, i / job.tilesX);
   };
-  if (threads <= 0) threads = int(std::thread::hardware_concurrency());
+  // Leave a core to the main thread: background loads bake while the loading screen runs.
+  if (threads <= 0) threads = int(std::thread::hardware_concurrency()) - 1;
   threads = std::clamp(std::min(threads, count), 1, kMaxThreads);
   std::vector<std::thread> pool;
   for (int i = 1; i < threads; ++i) pool.emplace_back(work);

@@ -52,6 +52,29 @@ int NavMesh::polygonCount() const { return _impl->polygons; }
 Vec3 NavMesh::boundsMin() const { return _impl->boundsMin; }
 Vec3 NavMesh::boundsMax() const { return _impl->boundsMax; }
 
+std::vector<Vec3> NavMesh::SurfaceTriangles() const {
+  std::vector<Vec3> out;
+  const dtNavMesh& nav = *_impl->mesh;
+  for (int ti = 0; ti < nav.getMaxTiles(); ++ti) {
+    const dtMeshTile* tile = nav.getTile(ti);
+    if (!tile || !tile->header) continue;
+    for (int pi = 0; pi < tile->header->polyCount; ++pi) {
+      const dtPoly& poly = tile->polys[pi];
+      if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+      const dtPolyDetail& detail = tile->detailMeshes[pi];
+      // Detail triangles index the polygon's own corners first, then the detail vertices.
+      for (int t = 0; t < detail.triCount; ++t) {
+        const unsigned char* tri = &tile->detailTris[(detail.triBase + unsigned(t)) * 4];
+        for (int k = 0; k < 3; ++k)
+          out.push_back(tri[k] < poly.vertCount
+                            ? ToVec3(&tile->verts[poly.verts[tri[k]] * 3])
+                            : ToVec3(&tile->detailVerts[(detail.vertBase + tri[k] - poly.vertCount) * 3]));
+      }
+    }
+  }
+  return out;
+}
+
 NavPath NavMesh::FindPath(Vec3 from, Vec3 to) const {
   NavPath out;
   const Impl& m = *_impl;
@@ -118,6 +141,7 @@ std::optional<Vec3> NavMesh::RandomPointInRadius(Vec3 center, float radius, Rand
   Vec3 start;
   dtPolyRef ref = m.Nearest(center, &start);
   if (!ref) return std::nullopt;
+  if (GroundDistance(start, center) > radius) return std::nullopt;  // the mesh is beside, not under
   if (!(radius > 0)) return start;
   RandomScope scope(random);
   // Detour picks a random polygon touching the circle, then a point inside it, which may lie

@@ -33,7 +33,7 @@ struct NavMeshSettings {
   float detailSampleMaxError = 1;  // cells of height error allowed in the detail mesh
   uint32_t layers = 0xffffffffu;   // layers whose static colliders are walked on and around
   int tileSize = 128;              // cells per side of a tile (16..1024); tiles bake in parallel
-  int threads = 0;                 // bake threads; 0: one per core (at most 8)
+  int threads = 0;                 // bake threads; 0: one per core but one (at most 8)
 };
 
 /// Whether a path reaches the destination.
@@ -79,6 +79,9 @@ class NavMesh {
   /// World bounds of the walkable surface.
   Vec3 boundsMin() const;
   Vec3 boundsMax() const;
+
+  /// The walkable surface as triangles, three corners each (debug drawing, area checks).
+  std::vector<Vec3> SurfaceTriangles() const;
 
   /// The shortest path between the points nearest `from` and `to`; Partial when `to` cannot
   /// be reached (the path then ends at the reachable point nearest it), Invalid when either

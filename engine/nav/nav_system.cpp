@@ -1,6 +1,7 @@
 #include "engine/nav/nav_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/log.h"
@@ -35,9 +36,38 @@ NavSystem& NavSystem::Of(World& world) {
 void NavSystem::Animate(float dt) {
   if (!(dt > 0) || !_mesh) return;
   // Agents only move themselves, but a snapshot keeps the loop safe whatever they touch.
-  std::vector<NavMeshAgent*> snapshot = _agents;
-  for (NavMeshAgent* a : snapshot)
-    if (std::find(_agents.begin(), _agents.end(), a) != _agents.end()) a->Step(*_mesh, _generation, dt);
+  std::vector<NavMeshAgent*> moved;
+  for (NavMeshAgent* a : std::vector<NavMeshAgent*>(_agents))
+    if (std::find(_agents.begin(), _agents.end(), a) != _agents.end() && a->Step(*_mesh, _generation, dt))
+      moved.push_back(a);
+  Separate(moved);
+  for (NavMeshAgent* a : moved) a->Apply(dt);
+}
+
+void NavSystem::Separate(const std::vector<NavMeshAgent*>& agents) {
+  constexpr float kSameFloor = 1.5f;  // metres of height between agents that can touch
+  std::vector<Vec3> push(agents.size(), Vec3(0));
+  bool any = false;
+  for (size_t i = 0; i < agents.size(); ++i) {
+    if (!agents[i]->avoidOthers) continue;
+    const Vec3 pi = agents[i]->nextPosition();
+    for (size_t j = i + 1; j < agents.size(); ++j) {
+      if (!agents[j]->avoidOthers) continue;
+      const Vec3 pj = agents[j]->nextPosition();
+      if (std::abs(pi.y - pj.y) > kSameFloor) continue;
+      Vec3 d{pi.x - pj.x, 0, pi.z - pj.z};
+      const float dist = glm::length(d), overlap = agents[i]->radius + agents[j]->radius - dist;
+      if (overlap <= 0) continue;
+      // Agents on the very same spot part along x, the earlier one to +x.
+      const Vec3 dir = dist > 1e-4f ? d / dist : Vec3(1, 0, 0);
+      push[i] += dir * (overlap * 0.5f);
+      push[j] -= dir * (overlap * 0.5f);
+      any = true;
+    }
+  }
+  if (!any) return;
+  for (size_t i = 0; i < agents.size(); ++i)
+    if (glm::length(push[i]) > 0) agents[i]->Nudge(*_mesh, push[i]);
 }
 
 void NavSystem::SetNavMesh(std::shared_ptr<NavMesh> mesh) {
@@ -95,11 +125,14 @@ void RegisterNavTypes() {
       .Field("updatePosition", &NavMeshAgent::updatePosition)
       .Field("updateRotation", &NavMeshAgent::updateRotation)
       .Field("baseOffset", &NavMeshAgent::baseOffset)
+      .Field("radius", &NavMeshAgent::radius)
+      .Field("avoidOthers", &NavMeshAgent::avoidOthers)
       .Validate([](NavMeshAgent& a, Validation&) {
         a.speed = std::max(0.0f, a.speed);
         a.acceleration = std::max(0.0f, a.acceleration);
         a.angularSpeed = std::max(0.0f, a.angularSpeed);
         a.stoppingDistance = std::max(0.0f, a.stoppingDistance);
+        a.radius = std::max(0.0f, a.radius);
       });
 }
 

@@ -50,6 +50,8 @@ class NavSystem : public WorldSystem {
   friend class NavMeshAgent;
   void Add(NavMeshAgent* agent);
   void Remove(NavMeshAgent* agent);
+  /// Pushes overlapping agents apart (each takes half of the overlap).
+  void Separate(const std::vector<NavMeshAgent*>& agents);
 
   World& _world;
   std::shared_ptr<NavMesh> _mesh;

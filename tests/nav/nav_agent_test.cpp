@@ -1,6 +1,8 @@
 // Agents walking the baked yard, and the bake of a scene loaded in the background.
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/physics/physics_registry.h"
 #include "engine/scene/scene_manager.h"
 #include "tests/nav/nav_scene.h"
@@ -128,10 +130,70 @@ TEST_F(NavAgentTest, UnreachableDestinationGivesAPartialPathToTheNearestEdge) {
 TEST_F(NavAgentTest, AgentFollowsItsObjectWhenGameCodeMovesIt) {
   NavMeshAgent* agent = Agent({-8, 0, -8});
   world.Step(0.02f);
-  agent->transform().SetPosition({-8, 0, 8});  // a knock-back, a mover, a scripted jump
-  ASSERT_TRUE(agent->SetDestination({-8, 0, 6}));
+  agent->transform().SetPosition({-8, 0, -7});  // a knock-back: the agent slides along
+  ASSERT_TRUE(agent->SetDestination({-8, 0, -3}));
   StepUntil([&] { return agent->hasPath() && agent->remainingDistance() < 1e-3f; }, 200);
-  EXPECT_NEAR(agent->transform().position().z, 6, 0.05f) << "walked 2 m, not back across the yard";
+  EXPECT_NEAR(agent->transform().position().z, -3, 0.05f);
+
+  ASSERT_TRUE(agent->SetDestination({-8, 0, 8}));
+  for (int i = 0; i < 10; ++i) world.Step(0.02f);
+  agent->transform().SetPosition({-8, 0, 6});  // a respawn past the wall, mid-walk
+  int frames = StepUntil([&] { return agent->hasPath() && agent->remainingDistance() < 1e-3f; }, 200);
+  EXPECT_LT(frames, 60) << "walked the last 2 m, not back around the wall";
+  EXPECT_NEAR(agent->transform().position().z, 8, 0.05f);
+}
+
+// A chase re-targets every few frames: the agent keeps a good path to a moving target and
+// never cuts through the wall while the target walks along the far side of it.
+TEST_F(NavAgentTest, ChaserFollowsAMovingTargetAroundTheWall) {
+  NavMeshAgent* agent = Agent({3, 0, -5}, 3);
+  Vec3 target{8, 0, 3};
+  Vec3 last = agent->transform().position();
+  for (int frame = 0; frame < 400; ++frame) {
+    if (frame % 4 == 0) {
+      if (target.x > -8) target.x -= 0.1f;  // 1.25 m/s toward the other end
+      ASSERT_TRUE(agent->SetDestination(target));
+    }
+    world.Step(0.02f);
+    Vec3 now = agent->transform().position();
+    ASSERT_FALSE(CrossesWall(last, now, 0.2f)) << "frame " << frame << " at " << now.x << "," << now.z;
+    last = now;
+  }
+  EXPECT_LT(Ground(agent->transform().position(), target), 0.1f);
+  EXPECT_EQ(agent->pathStatus(), NavPathStatus::Complete);
+}
+
+// Three soldiers sent to one spot end up side by side, at rest, instead of inside each other;
+// agents that do not avoid all stand on the spot.
+TEST_F(NavAgentTest, AgentsSentToOneSpotSettleSideBySide) {
+  for (bool avoid : {true, false}) {
+    SCOPED_TRACE(avoid ? "avoiding" : "not avoiding");
+    std::vector<NavMeshAgent*> agents{Agent({-3, 0, -8}), Agent({0, 0, -8}), Agent({3, 0, -8})};
+    for (auto* a : agents) {
+      a->avoidOthers = avoid;
+      a->radius = 0.4f;
+      ASSERT_TRUE(a->SetDestination({0, 0, -3}));
+    }
+    for (int i = 0; i < 250; ++i) world.Step(0.02f);
+    std::vector<Vec3> before;
+    for (auto* a : agents) before.push_back(a->transform().position());
+    for (int i = 0; i < 10; ++i) world.Step(0.02f);
+    for (size_t i = 0; i < agents.size(); ++i) {
+      Vec3 p = agents[i]->transform().position();
+      EXPECT_LT(Ground(p, before[i]), 0.01f) << "agent " << i << " settled";
+      EXPECT_LT(Ground(p, {0, 0, -3}), avoid ? 1.2f : 0.01f) << "agent " << i << " near the spot";
+      for (size_t j = i + 1; j < agents.size(); ++j) {
+        float gap = Ground(p, agents[j]->transform().position());
+        if (avoid) {
+          EXPECT_GT(gap, 0.75f) << i << " and " << j;
+        } else {
+          EXPECT_LT(gap, 0.01f) << i << " and " << j;
+        }
+      }
+    }
+    for (auto* a : agents) world.Destroy(a->gameObject());
+    world.Step(0.02f);
+  }
 }
 
 TEST(NavBakeTest, SceneLoadedInTheBackgroundBakesItsNavMesh) {
@@ -161,6 +223,10 @@ TEST(NavBakeTest, SceneLoadedInTheBackgroundBakesItsNavMesh) {
   ASSERT_TRUE(agent->SetDestination({0, 0, 5}));
   for (int i = 0; i < 300 && !(agent->hasPath() && agent->remainingDistance() < 1e-3f); ++i) world.Step(0.02f);
   EXPECT_LT(glm::distance(agent->transform().position(), Vec3(0, 1, 5)), 0.1f);
+  nlohmann::json state;
+  ASSERT_TRUE(agent->WriteState(state));
+  EXPECT_EQ(state["pathStatus"], "Complete");
+  EXPECT_EQ(state["hasPath"], true);
   world.Clear();
 }
 

@@ -38,6 +38,25 @@ TEST_P(NavMeshTest, PathGoesAroundTheWallOnTheFloor) {
   // Around either end of the wall: out to x = 6.5 and back.
   EXPECT_GT(path.Length(), 2 * std::hypot(6.5f, 5.0f) - 0.5f);
   EXPECT_LT(path.Length(), 2 * std::hypot(6.5f, 5.0f) + 1.5f);  // tile borders bend it a little
+
+  NavPath off = mesh->FindPath({0, 0, -5}, {60, 0, 60});
+  EXPECT_EQ(off.status, NavPathStatus::Invalid) << "a goal far from any mesh";
+  EXPECT_TRUE(off.corners.empty());
+}
+
+// The floor less a strip about one agent radius wide along its edges and around the wall.
+TEST_P(NavMeshTest, SurfaceCoversTheFloorLessTheAgentRadius) {
+  std::vector<Vec3> tris = mesh->SurfaceTriangles();
+  ASSERT_EQ(tris.size() % 3, 0u);
+  float area = 0;
+  for (size_t i = 0; i < tris.size(); i += 3) {
+    area += 0.5f * glm::length(glm::cross(tris[i + 1] - tris[i], tris[i + 2] - tris[i]));
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(tris[i + k].y, 0, 0.25f);
+  }
+  // Erosion rounds the 0.5 m radius up to whole 0.3 m voxels, and the floor's edge voxel is a
+  // ledge: the strip is 0.5 to 0.9 m wide.
+  EXPECT_GT(area, 18.2f * 18.2f - 13.8f * 2.3f);
+  EXPECT_LT(area, 19 * 19 - 13 * 1.5f);
 }
 
 TEST_P(NavMeshTest, RaycastStopsAtTheWallAndPassesBesideIt) {
@@ -143,6 +162,18 @@ TEST_P(NavMeshTest, OnlyStaticSolidCollidersAreBaked) {
   ASSERT_TRUE(onPillar) << "the static pillar's top is walkable";
   EXPECT_NEAR(onPillar->position.y, 2, 0.25f);
   EXPECT_FALSE(baked->SamplePosition({-7.5f, 0, 7.5f}, 0.3f)) << "nor is the floor inside it";
+}
+
+TEST_P(NavMeshTest, BakeIsTheSameOnAnyNumberOfThreads) {
+  NavMeshSettings one = Settings(), many = Settings();
+  one.threads = 1;
+  many.threads = 4;
+  auto a = NavMesh::Bake(world, one), b = NavMesh::Bake(world, many);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->polygonCount(), b->polygonCount());
+  EXPECT_EQ(a->FindPath({-9, 0, -9}, {9, 0, 9}).corners, b->FindPath({-9, 0, -9}, {9, 0, 9}).corners);
+  Random ra(1), rb(1);
+  EXPECT_EQ(a->RandomPoint(ra), b->RandomPoint(rb));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiles, NavMeshTest, ::testing::Values(128, 16),

@@ -22,8 +22,8 @@ function(rimfire_test name)
   rimfire_warnings(${name})
   set(env "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
   if(RIMFIRE_SANITIZE)
-    # SDL's window creation and Mesa's driver leak by design; leaks of our own show in the
-    # non-GL tests, which are the large majority.
+    # SDL's window creation and Mesa's driver leak by design, so test runs check addresses and
+    # undefined behaviour only; run a non-GL test program by hand to look for our own leaks.
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

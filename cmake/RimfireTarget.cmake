@@ -20,8 +20,14 @@ function(rimfire_test name)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE RIMFIRE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   rimfire_warnings(${name})
+  set(env "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
+  if(RIMFIRE_SANITIZE)
+    # SDL's window creation and Mesa's driver leak by design, so test runs check addresses and
+    # undefined behaviour only; run a non-GL test program by hand to look for our own leaks.
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy" DISCOVERY_TIMEOUT 30)
+    PROPERTIES ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 30)
 endfunction()
 
 # rimfire_bench(name SOURCES ... DEPS ...): one Google Benchmark program under build/bench.

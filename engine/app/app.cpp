@@ -62,10 +62,6 @@ bool App::Setup(int& exitCode) {
     _script = std::make_unique<InputScript>(std::move(*s));
   }
   Input().mouseAsTouch = _options.touch;
-  RegisterAudioTypes();
-  // Headless runs never touch a sound device; sources keep their state all the same.
-  _world->AddSystem(std::make_unique<AudioSystem>(
-      *_world, AudioDevice::Open(_options.headless ? AudioDeviceKind::Null : AudioDeviceKind::Default)));
   Input().screenSize = Vec2(float(_options.width), float(_options.height));
   if (!_options.headless) {
     _window = std::make_unique<Window>();
@@ -81,6 +77,11 @@ bool App::Setup(int& exitCode) {
     if (_options.dt > 0) _window->SetVsync(false);
     Input().screenSize = Vec2(float(_window->width()), float(_window->height()));
   }
+  RegisterAudioTypes();
+  // Headless runs never touch a sound device; sources keep their state all the same. The
+  // window comes first, so a run with no display stops before the sound device is probed.
+  _world->AddSystem(std::make_unique<AudioSystem>(
+      *_world, AudioDevice::Open(_options.headless ? AudioDeviceKind::Null : AudioDeviceKind::Default)));
   if (startScene && !startScene(*this)) {
     exitCode = 1;
     return false;

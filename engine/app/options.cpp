@@ -104,4 +104,25 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
   return {o, ""};
 }
 
+bool EnterAssetRoot(AppOptions& options, const std::filesystem::path& executable, const std::filesystem::path& marker) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(marker, ec)) return false;
+  fs::path exe = fs::absolute(executable, ec);
+  if (ec) return false;
+  fs::path root;
+  for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (fs::exists(dir / marker, ec)) {
+      root = dir;
+      break;
+    }
+    if (dir == dir.root_path()) break;
+  }
+  if (root.empty()) return false;
+  for (std::string* path : {&options.sceneFile, &options.input, &options.trace, &options.screenshot, &options.prefs})
+    if (!path->empty()) *path = fs::absolute(*path, ec).lexically_normal().string();
+  fs::current_path(root, ec);
+  return !ec;
+}
+
 }  // namespace rf

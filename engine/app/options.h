@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the `rimfire` executable.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,5 +36,12 @@ struct ParseResult {
 
 ParseResult ParseArgs(const std::vector<std::string>& args);
 std::string Usage();
+
+/// Lets the game start from any folder: when `marker` (a file path relative to the asset root,
+/// such as the scene list) is missing from the working directory, the nearest folder above
+/// `executable` that has it becomes the working directory, after the options' file and folder
+/// paths are made absolute so they still mean what they meant. False (nothing changed) when
+/// the working directory already has the marker or no folder above the executable has it.
+bool EnterAssetRoot(AppOptions& options, const std::filesystem::path& executable, const std::filesystem::path& marker);
 
 }  // namespace rf

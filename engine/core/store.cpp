@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -141,6 +142,12 @@ void KeyValueStore::SetString(const std::string& key, const std::string& value) 
   Save();
 }
 void KeyValueStore::SetFloat(const std::string& key, float value) {
+  // JSON has no infinity or NaN: written, it would read back as a malformed entry and cost
+  // every other setting on the next start.
+  if (!std::isfinite(value)) {
+    log::Warning("settings value \"" + key + "\" is not a finite number; not saved");
+    return;
+  }
   _values[key] = value;
   Save();
 }

@@ -24,6 +24,7 @@ class KeyValueStore {
   float GetFloat(const std::string& key, float fallback = 0) const;
   int GetInt(const std::string& key, int fallback = 0) const;
   void SetString(const std::string& key, const std::string& value);
+  /// A non-finite value is refused with a warning (the key keeps its old value).
   void SetFloat(const std::string& key, float value);
   void SetInt(const std::string& key, int value);
 

@@ -158,16 +158,8 @@ void World::FlushDestroyed() {
   while (!_destroyQueue.empty()) {
     auto queue = std::move(_destroyQueue);
     _destroyQueue.clear();
-    for (auto* o : queue) {
-      // A destroyed ancestor already took this one with it.
-      bool gone = true;
-      for (auto* r : _roots)
-        if (r == o || o->IsChildOf(r)) {
-          gone = false;
-          break;
-        }
-      if (!gone) FreeObject(o);
-    }
+    for (auto& h : queue)
+      if (GameObject* o = h.Get()) FreeObject(o);  // absent: a destroyed ancestor took it along
   }
   CompactPhases();
 }

@@ -142,7 +142,7 @@ class World {
   std::vector<Component*> _startQueue;
   std::vector<std::unique_ptr<RoutineEntry>> _routines;
   uint64_t _nextRoutineId = 1;
-  std::vector<GameObject*> _destroyQueue;
+  std::vector<Handle<GameObject>> _destroyQueue;  // handles: an ancestor may free one first
   std::vector<Component*> _componentDestroyQueue;
   std::vector<DelayedDestroy> _delayed;
   std::vector<std::unique_ptr<WorldSystem>> _systems;

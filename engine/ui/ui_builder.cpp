@@ -14,12 +14,12 @@ GameObject* MakeObject(World& world, std::string name, GameObject* parent) {
 }
 }  // namespace
 
-void Place(RectTransform& rect, const RectSpec& spec) {
-  rect.anchorMin = spec.anchorMin;
-  rect.anchorMax = spec.anchorMax;
-  rect.pivot = spec.pivot;
-  rect.sizeDelta = spec.size;
-  rect.SetAnchoredPosition(spec.position);
+void Place(RectTransform& rect, const RectSpec& layout) {
+  rect.anchorMin = layout.anchorMin;
+  rect.anchorMax = layout.anchorMax;
+  rect.pivot = layout.pivot;
+  rect.sizeDelta = layout.size;
+  rect.SetAnchoredPosition(layout.position);
 }
 
 GameObject* CreateCanvas(World& world, std::string name, int sortOrder, float match) {
@@ -31,23 +31,23 @@ GameObject* CreateCanvas(World& world, std::string name, int sortOrder, float ma
   return o;
 }
 
-GameObject* CreateRect(GameObject* parent, std::string name, const RectSpec& spec) {
+GameObject* CreateRect(GameObject* parent, std::string name, const RectSpec& layout) {
   GameObject* o = MakeObject(parent->world(), std::move(name), parent);
-  Place(*o->AddComponent<RectTransform>(), spec);
+  Place(*o->AddComponent<RectTransform>(), layout);
   return o;
 }
 
-Image* CreateImage(GameObject* parent, std::string name, const RectSpec& spec, Color color, std::string sprite) {
-  GameObject* o = CreateRect(parent, std::move(name), spec);
+Image* CreateImage(GameObject* parent, std::string name, const RectSpec& layout, Color color, std::string sprite) {
+  GameObject* o = CreateRect(parent, std::move(name), layout);
   auto* img = o->AddComponent<Image>();
   img->color = color;
   img->sprite.texture = std::move(sprite);
   return img;
 }
 
-Text* CreateText(GameObject* parent, std::string name, const RectSpec& spec, std::string text, int fontSize,
+Text* CreateText(GameObject* parent, std::string name, const RectSpec& layout, std::string text, int fontSize,
                  TextAnchor alignment, Color color) {
-  GameObject* o = CreateRect(parent, std::move(name), spec);
+  GameObject* o = CreateRect(parent, std::move(name), layout);
   auto* t = o->AddComponent<Text>();
   t->text = std::move(text);
   t->fontSize = fontSize;
@@ -56,19 +56,19 @@ Text* CreateText(GameObject* parent, std::string name, const RectSpec& spec, std
   return t;
 }
 
-Button* CreateButton(GameObject* parent, std::string name, const RectSpec& spec, std::string label, Color color) {
-  Image* img = CreateImage(parent, std::move(name), spec, color);
+Button* CreateButton(GameObject* parent, std::string name, const RectSpec& layout, std::string label, Color color) {
+  Image* img = CreateImage(parent, std::move(name), layout, color);
   auto* b = img->gameObject()->AddComponent<Button>();
   b->targetGraphic = img;
   CreateText(img->gameObject(), "Label", {.anchorMin = Vec2(0), .anchorMax = Vec2(1), .size = Vec2(0)},
-             std::move(label), int(spec.size.y * 0.45f), TextAnchor::MiddleCenter);
+             std::move(label), int(layout.size.y * 0.45f), TextAnchor::MiddleCenter);
   return b;
 }
 
-Slider* CreateSlider(GameObject* parent, std::string name, const RectSpec& spec, float min, float max, float value,
+Slider* CreateSlider(GameObject* parent, std::string name, const RectSpec& layout, float min, float max, float value,
                      bool wholeNumbers) {
-  GameObject* root = CreateRect(parent, std::move(name), spec);
-  float h = spec.size.y;
+  GameObject* root = CreateRect(parent, std::move(name), layout);
+  float h = layout.size.y;
   // A transparent catch area the full height of the handle, so the whole control takes pointers.
   root->AddComponent<Image>()->color = {1, 1, 1, 0};
   CreateImage(root, "Background", {.anchorMin = {0, 0.3f}, .anchorMax = {1, 0.7f}, .size = Vec2(0)},
@@ -93,10 +93,10 @@ Slider* CreateSlider(GameObject* parent, std::string name, const RectSpec& spec,
   return s;
 }
 
-Toggle* CreateToggle(GameObject* parent, std::string name, const RectSpec& spec, std::string label, bool isOn) {
-  GameObject* root = CreateRect(parent, std::move(name), spec);
+Toggle* CreateToggle(GameObject* parent, std::string name, const RectSpec& layout, std::string label, bool isOn) {
+  GameObject* root = CreateRect(parent, std::move(name), layout);
   root->AddComponent<Image>()->color = {1, 1, 1, 0};
-  float h = spec.size.y;
+  float h = layout.size.y;
   Image* box = CreateImage(root, "Background", {.anchorMin = {0, 0.5f}, .anchorMax = {0, 0.5f}, .pivot = {0, 0.5f},
                                                 .size = {h, h}},
                            {0.9f, 0.92f, 0.95f, 1});

@@ -30,22 +30,22 @@ namespace ui {
 /// A root object with a Canvas (reference 1920 x 1080).
 GameObject* CreateCanvas(World& world, std::string name, int sortOrder = 0, float matchWidthOrHeight = 0.5f);
 /// An empty rectangle under `parent`.
-GameObject* CreateRect(GameObject* parent, std::string name, const RectSpec& spec);
-Image* CreateImage(GameObject* parent, std::string name, const RectSpec& spec, Color color = {1, 1, 1, 1},
+GameObject* CreateRect(GameObject* parent, std::string name, const RectSpec& layout);
+Image* CreateImage(GameObject* parent, std::string name, const RectSpec& layout, Color color = {1, 1, 1, 1},
                    std::string sprite = "");
 /// A text stretched over its rectangle.
-Text* CreateText(GameObject* parent, std::string name, const RectSpec& spec, std::string text, int fontSize = 32,
+Text* CreateText(GameObject* parent, std::string name, const RectSpec& layout, std::string text, int fontSize = 32,
                  TextAnchor alignment = TextAnchor::MiddleCenter, Color color = {1, 1, 1, 1});
 /// A button: an image with a centred label.
-Button* CreateButton(GameObject* parent, std::string name, const RectSpec& spec, std::string label,
+Button* CreateButton(GameObject* parent, std::string name, const RectSpec& layout, std::string label,
                      Color color = {0.2f, 0.45f, 0.85f, 1});
 /// A horizontal slider: background, fill and a round handle.
-Slider* CreateSlider(GameObject* parent, std::string name, const RectSpec& spec, float min, float max, float value,
+Slider* CreateSlider(GameObject* parent, std::string name, const RectSpec& layout, float min, float max, float value,
                      bool wholeNumbers = false);
 /// A check box with a label to its right.
-Toggle* CreateToggle(GameObject* parent, std::string name, const RectSpec& spec, std::string label, bool isOn);
-/// Applies a spec to an existing rectangle.
-void Place(RectTransform& rect, const RectSpec& spec);
+Toggle* CreateToggle(GameObject* parent, std::string name, const RectSpec& layout, std::string label, bool isOn);
+/// Applies a layout to an existing rectangle.
+void Place(RectTransform& rect, const RectSpec& layout);
 }  // namespace ui
 
 }  // namespace rf

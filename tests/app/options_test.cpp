@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "engine/app/input_script.h"
 #include "engine/app/options.h"
@@ -35,6 +39,49 @@ TEST(Options, RejectsUnknownFlagsAndBadValues) {
     EXPECT_FALSE(r.options);
     EXPECT_FALSE(r.error.empty());
   }
+}
+
+TEST(Options, AStartFromAnotherFolderFindsTheAssetRootAboveTheExecutable) {
+  namespace fs = std::filesystem;
+  const fs::path start = fs::current_path();
+  const fs::path top = fs::temp_directory_path() / ("rimfire_root_" + std::to_string(::getpid()));
+  const fs::path marker = "assets/scenes/scene_list.json";
+  for (const char* dir : {"game", "other"}) {
+    fs::create_directories(top / dir / marker.parent_path());
+    std::ofstream(top / dir / marker) << "{}";
+  }
+  fs::create_directories(top / "elsewhere");
+  struct Case {
+    const char* cwd;
+    const char* exe;
+    bool entered;
+    const char* cwdAfter;
+  };
+  const Case cases[] = {
+      {"elsewhere", "game/build/default/rimfire", true, "game"},
+      {"elsewhere", "game/rimfire", true, "game"},
+      {"other", "game/build/default/rimfire", false, "other"},  // the working folder has assets
+      {"elsewhere", "elsewhere/rimfire", false, "elsewhere"},   // nothing above has them
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cwd) + " " + c.exe);
+    fs::current_path(top / c.cwd);
+    auto parsed = ParseArgs({"--trace", "t.jsonl", "--input", "../in.json", "--prefs", "/tmp/p", "--scene-file",
+                             "s.json", "--screenshot", "shots/a.png"});
+    ASSERT_TRUE(parsed.options);
+    AppOptions o = *parsed.options;
+    EXPECT_EQ(EnterAssetRoot(o, top / c.exe, marker), c.entered);
+    EXPECT_EQ(fs::current_path(), top / c.cwdAfter);
+    const fs::path from = c.entered ? top / c.cwd : fs::path();
+    EXPECT_EQ(o.trace, (from / "t.jsonl").lexically_normal().string());
+    EXPECT_EQ(o.input, c.entered ? (top / "in.json").string() : "../in.json");
+    EXPECT_EQ(o.prefs, "/tmp/p");
+    EXPECT_EQ(o.sceneFile, (from / "s.json").lexically_normal().string());
+    EXPECT_EQ(o.screenshot, (from / "shots/a.png").lexically_normal().string());
+    EXPECT_TRUE(o.scene.empty());
+  }
+  fs::current_path(start);
+  fs::remove_all(top);
 }
 
 TEST(InputScript, AppliesEventsWhenTheirMomentComes) {

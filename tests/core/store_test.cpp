@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/core/store.h"
@@ -64,6 +65,29 @@ TEST_F(StoreTest, BadFilesReadAsEmptyAndAreKeptAside) {
     s.SetInt("AutoShot", 0);
     EXPECT_EQ(KeyValueStore(dir).GetInt("AutoShot", 5), 0);
   }
+}
+
+TEST_F(StoreTest, NonFiniteFloatsAreRefusedAndTheOtherSettingsSurvive) {
+  {
+    KeyValueStore s(dir);
+    s.SetString("Weapon", "Rifle");
+    s.SetFloat("TouchS", 12);
+    LogCapture log;
+    for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()}) {
+      s.SetFloat("TouchS", bad);
+      s.SetFloat("Fresh", bad);
+    }
+    EXPECT_EQ(log.Messages(LogLevel::Warning).size(), 6u);
+    EXPECT_EQ(log.Messages(LogLevel::Warning)[0], "settings value \"TouchS\" is not a finite number; not saved");
+  }
+  LogCapture log;
+  KeyValueStore s(dir);
+  EXPECT_TRUE(log.Messages(LogLevel::Warning).empty());
+  EXPECT_EQ(s.GetString("Weapon"), "Rifle");
+  EXPECT_FLOAT_EQ(s.GetFloat("TouchS"), 12);
+  EXPECT_FALSE(s.HasKey("Fresh"));
+  EXPECT_FALSE(fs::exists(dir / "prefs.json.bad"));
 }
 
 TEST_F(StoreTest, MissingFolderIsCreatedOnFirstWrite) {

@@ -155,6 +155,27 @@ TEST_F(WorldTest, HandlesReadAsAbsentOnceTheTargetIsDestroyed) {
   EXPECT_TRUE(Handle<GameObject>(again));
 }
 
+TEST_F(WorldTest, DestroyingAChildAndThenItsParentInOneFrame) {
+  auto* parent = world.CreateObject("parent");
+  auto* child = world.CreateObject("child", parent);
+  child->AddComponent<Recorder>()->label = "c";
+  world.Step(0.0f);
+  g_calls.clear();
+  world.Destroy(child);
+  world.Destroy(parent);
+  world.Destroy(child);  // twice: still one destruction
+  world.Step(0.0f);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "c.OnDestroy"), 1);
+  EXPECT_EQ(world.objectCount(), 0u);
+  // The other way round: the parent goes first and takes the queued child with it.
+  parent = world.CreateObject("parent");
+  child = world.CreateObject("child", parent);
+  world.Destroy(parent);
+  world.Destroy(child);
+  world.Step(0.0f);
+  EXPECT_EQ(world.objectCount(), 0u);
+}
+
 TEST_F(WorldTest, DestroyedComponentLeavesItsObject) {
   auto* o = world.CreateObject("o");
   auto* r = o->AddComponent<Recorder>();

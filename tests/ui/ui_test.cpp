@@ -73,7 +73,7 @@ TEST_F(UiLayout, ScreenPointsConvertIntoRectangleLocalSpace) {
   struct Case {
     const char* name;
     Vec2 screen;
-    RectSpec spec;
+    RectSpec layout;
     float rotationZ;
     float scale;
     Vec2 point;
@@ -101,7 +101,7 @@ TEST_F(UiLayout, ScreenPointsConvertIntoRectangleLocalSpace) {
   for (const Case& c : cases) {
     SetScreen(c.screen.x, c.screen.y);
     GameObject* canvas = ui::CreateCanvas(world, "Canvas", 0, 0);
-    GameObject* o = ui::CreateRect(canvas, "Rect", c.spec);
+    GameObject* o = ui::CreateRect(canvas, "Rect", c.layout);
     o->transform().SetLocalEulerAngles({0, 0, c.rotationZ});
     o->transform().SetLocalScale(Vec3(c.scale, c.scale, 1));
     auto local = o->GetComponent<RectTransform>()->ScreenPointToLocalPoint(c.point);

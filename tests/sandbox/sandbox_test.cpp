@@ -23,6 +23,7 @@
 #include "game/core/game_manager.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "game/projectiles/bullet.h"
 #include "game/sandbox/training_turret.h"
 #include "game/ui/hud/combat_hud.h"
 
@@ -419,6 +420,51 @@ TEST(SandboxLevel, CrosshairFollowsWeaponAimAndRunning) {
     EXPECT_EQ(reticle, c.reticle);
     EXPECT_FALSE(enemy);  // nothing in the sandbox carries an opponent yet
   }
+}
+
+// ---------------------------------------------------------------- aim and view pitch
+
+float Elevation(Vec3 d) { return float(std::asin(std::clamp(rf::math::Normalize(d).y, -1.0f, 1.0f)) * 180 / M_PI); }
+float AngleBetween(Vec3 a, Vec3 b) {
+  Vec3 u = rf::math::Normalize(a), v = rf::math::Normalize(b);
+  return float(std::acos(std::clamp(u.x * v.x + u.y * v.y + u.z * v.z, -1.0f, 1.0f)) * 180 / M_PI);
+}
+
+// Looking up into the empty sky (the aim ray hits nothing) the shots climb with the view, and
+// through a scope the weapon's reticle stays on the line of sight: the level points the body's
+// look-at and the scope pose at the camera rig.
+TEST(SandboxLevel, ShotsAndTheScopeReticleFollowTheViewPitch) {
+  json lookUp = json::array();
+  for (int f = 70; f < 90; ++f) lookUp.push_back({{"frame", f}, {"mouse_move", {0, 2}}});  // about 16 degrees
+  json fire = {{{"frame", 130}, {"mouse_button", "left"}, {"down", true}},
+               {{"frame", 131}, {"mouse_button", "left"}, {"down", false}}};
+  json scope = {{{"frame", 60}, {"mouse_button", "right"}, {"down", true}},
+                {{"frame", 61}, {"mouse_button", "right"}, {"down", false}}};
+  auto view = [](rf::World& w) { return w.FindWithTag("MainCamera")->transform().forward(); };
+
+  float viewPitch = 0, shotPitch = -90;
+  bool shot = false;
+  RunGame("sandbox", 140, {lookUp, fire}, [&](rf::World& w, long) {
+    viewPitch = Elevation(view(w));
+    for (PlayerBullet* b : w.FindComponents<PlayerBullet>())
+      if (!shot) {
+        shot = true;
+        shotPitch = Elevation(b->transform().forward());
+      }
+  });
+  EXPECT_GT(viewPitch, 12);
+  ASSERT_TRUE(shot);
+  EXPECT_NEAR(shotPitch, viewPitch, 3);
+
+  float offAxis = 180;
+  RunGame("sandbox", 140, {scope, lookUp}, [&](rf::World& w, long) {
+    PlayerWeapon* gun = PlayerBehaviour::GetInstance()->CurrentWeaponBehaviour();
+    rf::GameObject* reticle = gun ? gun->ScopeSettings.Hands.Get() : nullptr;
+    rf::GameObject* lens = w.FindWithTag("MainCamera");
+    if (reticle && reticle->activeInHierarchy())
+      offAxis = AngleBetween(reticle->transform().position() - lens->transform().position(), view(w));
+  });
+  EXPECT_LT(offAxis, 1);
 }
 
 }  // namespace

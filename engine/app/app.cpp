@@ -181,10 +181,17 @@ void App::WriteStateSample() {
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
+    nlohmann::json mine = nlohmann::json::object();
     for (auto& c : o->components()) {
       nlohmann::json out = nlohmann::json::object();
       bool wrote = c->WriteState(out) || (c->type().writeState && c->type().writeState(*c, out));
-      if (wrote) state[o->name][c->type().name] = out;
+      if (wrote) mine[c->type().name] = out;
+    }
+    if (!mine.empty()) {
+      // Objects that share a name keep their own entries: "Crate", "Crate#2", "Crate#3" ...
+      std::string key = o->name;
+      for (int n = 2; state.contains(key); ++n) key = o->name + "#" + std::to_string(n);
+      state[key] = std::move(mine);
     }
     for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
   }

@@ -39,6 +39,7 @@ TEST(HeadlessRun, ScriptedInputReachesComponentsAndTheTraceSamplesState) {
     App app(*parsed.options);
     app.startScene = [&](App& a) {
       watcher = a.world().CreateObject("watcher")->AddComponent<KeyWatcher>();
+      a.world().CreateObject("watcher")->AddComponent<KeyWatcher>();  // same name: its own entry
       return true;
     };
     EXPECT_EQ(app.Run(), 0);
@@ -54,6 +55,7 @@ TEST(HeadlessRun, ScriptedInputReachesComponentsAndTheTraceSamplesState) {
   EXPECT_EQ(lines[0]["frame"], 10);
   EXPECT_NEAR(lines[0]["time"].get<double>(), 10.0 / 60.0, 1e-3);
   EXPECT_EQ(lines[1]["state"]["watcher"]["KeyWatcher"]["downs"], 1);
+  EXPECT_EQ(lines[1]["state"]["watcher#2"]["KeyWatcher"]["downs"], 1);
   fs::remove_all(dir);
 }
 

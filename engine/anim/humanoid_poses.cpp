@@ -165,8 +165,9 @@ void Aim(float p, Pose& out) {
   const float b = std::sin(kTau * p);
   Set(out, Spine, 0, 8);
   Set(out, Chest, 0.8f * b, 14);
-  PointArm(out, RightUpperArm, {0.45f, -0.55f, 0.65f}, {-0.75f, 0.35f, 0.55f});
-  PointArm(out, LeftUpperArm, {0.2f, -0.3f, 0.95f}, {0.3f, 0.05f, 0.95f});
+  PointArm(out, RightUpperArm, {0.5f, -0.45f, 0.6f}, {-0.75f, 0.45f, 0.5f});
+  PointArm(out, LeftUpperArm, {0.2f, -0.2f, 0.95f}, {0.3f, 0.12f, 0.95f});
+  Set(out, RightHand, 35, 0, 0);
   Set(out, Head, 8, -22, -6);
 }
 

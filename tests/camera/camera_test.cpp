@@ -24,6 +24,7 @@
 #include "game/core/tween_manager.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
+#include "tests/player/player_scene.h"
 
 namespace rimfire {
 namespace {
@@ -410,19 +411,7 @@ TEST_F(CameraRigTest, EditedTuningIsClampedInOrder) {
 class ShippedRigTest : public testing::Test {
  protected:
   void SetUp() override {
-    rf::layers::SetName(8, "Player");
-    rf::layers::SetName(9, "EnemyDamagable");
-    rf::layers::SetName(10, "Vehicle");
-    RegisterTypes();
-    InputController::VerticalMovement = InputController::HorizontalMovement = 0;
-    InputController::HorizontalRotation = InputController::VerticalRotation = 0;
-    InputController::IsRun = false;
-    TweenManager::Setup(world);
-    rf::Physics::Install(world);
-    rf::AnimationSystem::Install(world);
-    auto* ground = world.CreateObject("Ground");
-    ground->transform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<rf::BoxCollider>()->size = {100, 1, 100};
+    test::PrepareShippedWorld(world);
   }
   void TearDown() override {
     InputController::VerticalMovement = 0;

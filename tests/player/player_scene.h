@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/animation_system.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/controller.h"
 #include "engine/audio/audio_clip.h"
@@ -21,6 +22,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/asset_ref.h"
 #include "engine/scene/reflect.h"
@@ -35,6 +37,24 @@
 namespace rimfire::test {
 
 inline constexpr float kDt = 1.0f / 60.0f;
+
+/// A world as the game sets one up (its layers, types and services, input at rest) with 100 m
+/// of flat ground under the origin: where the shipped templates are tested.
+inline void PrepareShippedWorld(rf::World& world) {
+  rf::layers::SetName(8, "Player");
+  rf::layers::SetName(9, "EnemyDamagable");
+  rf::layers::SetName(10, "Vehicle");
+  RegisterTypes();
+  InputController::VerticalMovement = InputController::HorizontalMovement = 0;
+  InputController::HorizontalRotation = InputController::VerticalRotation = 0;
+  InputController::IsRun = false;
+  TweenManager::Setup(world);
+  rf::Physics::Install(world);
+  rf::AnimationSystem::Install(world);
+  auto* ground = world.CreateObject("Ground");
+  ground->transform().SetPosition({0, -0.5f, 0});
+  ground->AddComponent<rf::BoxCollider>()->size = {100, 1, 100};
+}
 
 /// Records the names of hub events in the order they are raised.
 class EventRecorder {

@@ -19,18 +19,7 @@ namespace {
 class PlayerTemplateTest : public testing::Test {
  protected:
   void SetUp() override {
-    rf::layers::SetName(8, "Player");
-    rf::layers::SetName(9, "EnemyDamagable");
-    rf::layers::SetName(10, "Vehicle");
-    RegisterTypes();
-    InputController::VerticalMovement = InputController::HorizontalMovement = 0;
-    InputController::IsRun = false;
-    TweenManager::Setup(world);
-    rf::Physics::Install(world);
-    rf::AnimationSystem::Install(world);
-    auto* ground = world.CreateObject("Ground");
-    ground->transform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<rf::BoxCollider>()->size = {100, 1, 100};
+    PrepareShippedWorld(world);
   }
   void TearDown() override { world.Clear(); }
   void Seconds(float s) {

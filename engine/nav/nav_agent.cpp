@@ -243,12 +243,7 @@ void NavMeshAgent::Steer(const NavMesh& mesh, float dt) {
     }
   }
   if (glm::length(step) <= 0) return;
-  Vec3 target = s.position + step;
-  s.corridor.movePosition(Ptr(target), m.query, &m.filter);
-  Vec3 p = ToVec3(s.corridor.getPos());
-  float h = p.y;
-  if (dtStatusSucceed(m.query->getPolyHeight(s.corridor.getFirstPoly(), Ptr(p), &h))) p.y = h;
-  s.position = p;
+  Nudge(mesh, step);
 }
 
 void NavMeshAgent::Turn(float dt) {
@@ -289,6 +284,7 @@ bool NavMeshAgent::Step(const NavMesh& mesh, uint64_t meshGeneration, float dt) 
   return true;
 }
 
+// Moves along the mesh surface by `offset`, sliding along its edges, at the mesh's height.
 void NavMeshAgent::Nudge(const NavMesh& mesh, Vec3 offset) {
   auto& s = *_state.p;
   const NavMesh::Impl& m = mesh.impl();

@@ -30,6 +30,8 @@
 #include "game/ui/hud/flow_panels.h"
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
+#include "game/ui/hud/grenade_fuse.h"
+#include "game/projectiles/grenade.h"
 #include "game/enemies/soldiers/enemy_weapon.h"
 #include "game/sandbox/training_turret.h"
 #include "game/projectiles/bullet.h"
@@ -81,6 +83,8 @@ void RegisterTypes() {
   RegisterFlowPanels();
   RegisterCombatHud();
   RegisterRadar();
+  RegisterGrenades();
+  GrenadeFuse::Register();
   RegisterEnemyWeapon();
   RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();

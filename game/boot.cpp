@@ -13,6 +13,7 @@
 #include "engine/physics/physics_registry.h"
 #include "engine/render/install.h"
 #include "engine/render/render_types.h"
+#include "engine/terrain/terrain.h"
 #include "engine/scene/reflect.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/image.h"
@@ -67,6 +68,7 @@ void RegisterTypes() {
   rf::RegisterRenderTypes();
   rf::RegisterPhysicsTypes();
   rf::RegisterNavTypes();
+  rf::RegisterTerrainTypes();
   rf::RegisterAudioTypes();
   rf::RegisterAnimationTypes();
   rf::RegisterUiTypes();

@@ -60,6 +60,21 @@ TEST_F(FlowTest, PauseResumeAndFinish) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"GamePaused", "GameResumed", "GameFinished"}));
 }
 
+TEST_F(FlowTest, LosingFocusPausesARunningMatch) {
+  world.CreateObject("GameManager")->AddComponent<GameManager>();
+  Events::ApplicationPaused.Call();
+  Events::ApplicationPaused.Call();  // focus loss and system pause may both report
+  EXPECT_TRUE(GameManager::IsGamePaused);
+  EXPECT_EQ(world.time().timeScale, 0);
+  Events::ApplicationResumed.Call();  // coming back leaves the pause panel up
+  EXPECT_TRUE(GameManager::IsGamePaused);
+  Events::GameResumeRequested.Call();
+  Events::PlayerDied.Call();
+  Events::ApplicationPaused.Call();  // after death: no pause
+  EXPECT_FALSE(GameManager::IsGamePaused);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"GamePaused", "GameResumed", "GameFinished"}));
+}
+
 TEST_F(FlowTest, DestroyedManagerStopsListening) {
   auto* o = world.CreateObject("GameManager");
   o->AddComponent<GameManager>();

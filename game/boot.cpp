@@ -23,6 +23,7 @@
 #include "engine/ui/ui_types.h"
 #include "game/camera/tps_camera.h"
 #include "game/core/base.h"
+#include "game/core/desired_frame_rate.h"
 #include "game/core/desktop_input.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
@@ -30,6 +31,7 @@
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
 #include "game/ui/hud/combat_hud.h"
+#include "game/ui/hud/radar.h"
 #include "game/enemies/soldiers/enemy_weapon.h"
 #include "game/sandbox/training_turret.h"
 #include "game/projectiles/bullet.h"
@@ -77,10 +79,12 @@ void RegisterTypes() {
   RegisterPlayerTypes();
   TPSCamera::Register();
   DesktopInput::Register();
+  RegisterDesiredFrameRate();
   RegisterFlyCamera();
   RegisterPlayButton();
   RegisterFlowPanels();
   RegisterCombatHud();
+  RegisterRadar();
   RegisterEnemyWeapon();
   RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();

@@ -29,7 +29,7 @@
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
 #include "game/ui/hud/combat_hud.h"
-#include "game/enemies/soldiers/enemy_weapon.h"
+#include "game/enemies/soldiers/soldier_registration.h"
 #include "game/sandbox/training_turret.h"
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
@@ -79,7 +79,7 @@ void RegisterTypes() {
   RegisterPlayButton();
   RegisterFlowPanels();
   RegisterCombatHud();
-  RegisterEnemyWeapon();
+  RegisterSoldierTypes();
   RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();

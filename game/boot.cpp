@@ -29,6 +29,7 @@
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
 #include "game/ui/hud/combat_hud.h"
+#include "game/ui/hud/radar.h"
 #include "game/enemies/soldiers/soldier_registration.h"
 #include "game/sandbox/training_turret.h"
 #include "game/projectiles/bullet.h"
@@ -79,6 +80,7 @@ void RegisterTypes() {
   RegisterPlayButton();
   RegisterFlowPanels();
   RegisterCombatHud();
+  RegisterRadar();
   RegisterSoldierTypes();
   RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();

@@ -1,6 +1,6 @@
 // make_textures: paints the game's textures into PNG files: the surfaces of the training
 // ground (concrete, wood, metal, ground, crate, hazard stripes), the bullet-hole decal and the
-// HUD sprites (crosshairs, hit-marker arrow).
+// HUD sprites (crosshairs, hit-marker arrow, the radar's disc and markers).
 //   make_textures [folder]   (default: assets/textures)
 // Every texture comes from a fixed seed, so the output is identical on every run.
 #include <stb/stb_image_write.h>
@@ -232,6 +232,56 @@ Rgba HitArrow(float u, float v) {
   return Outlined(Cover(d), Cover(d - 2.5f));
 }
 
+
+// ---------------------------------------------------------------- radar
+
+// The radar disc, 256 x 256: a dark glass disc with range rings at a third and two thirds, a
+// cross through the centre and a bright rim, all faint enough that markers read on top.
+Rgba RadarDisc(float u, float v) {
+  float x = u * 256 - 128, y = v * 256 - 128;
+  float r = std::hypot(x, y);
+  float disc = Cover(r - 124);
+  if (disc <= 0) return {0, 0, 0, 0};
+  Rgba glass = Mix(Rgba{0.05f, 0.12f, 0.10f, 0.62f}, Rgba{0.02f, 0.05f, 0.05f, 0.70f}, Clamp01(r / 124));
+  float line = 0;
+  for (float ring : {41.0f, 82.0f}) line = std::max(line, Cover(std::abs(r - ring) - 0.75f));
+  line = std::max(line, Cover(std::abs(x) - 0.6f) * (r < 120 ? 1.0f : 0.0f));
+  line = std::max(line, Cover(std::abs(y) - 0.6f) * (r < 120 ? 1.0f : 0.0f));
+  Rgba c = Mix(glass, Rgba{0.45f, 0.95f, 0.7f, 0.8f}, line * 0.45f);
+  float rim = Cover(std::abs(r - 121.5f) - 2.0f);
+  c = Mix(c, Rgba{0.75f, 1.0f, 0.85f, 0.95f}, rim);
+  c.a *= disc;
+  return c;
+}
+
+// The player at the centre of the disc: an arrow pointing up (the way the player faces).
+Rgba RadarPlayer(float u, float v) {
+  float x = u * 64 - 32, y = v * 64 - 32;
+  // A triangle from (0, 26) to (+-18, -20) with a notch at the back, at (0, -10).
+  auto edge = [](float px, float py, float ax, float ay, float bx, float by) {
+    float nx = by - ay, ny = ax - bx, len = std::hypot(nx, ny);
+    return ((px - ax) * nx + (py - ay) * ny) / len;
+  };
+  // Two counter-clockwise halves, since the notch makes the whole shape concave.
+  float right = std::max({edge(x, y, 0, 26, 0, -10), edge(x, y, 0, -10, 18, -20), edge(x, y, 18, -20, 0, 26)});
+  float left = std::max({edge(x, y, 0, 26, -18, -20), edge(x, y, -18, -20, 0, -10), edge(x, y, 0, -10, 0, 26)});
+  float d = std::min(right, left);
+  return Outlined(Cover(d), Cover(d - 2.5f));
+}
+
+// A soldier: a round dot with a dark outline (tinted red by the marker's image colour).
+Rgba RadarEnemy(float u, float v) {
+  float d = std::hypot(u * 32 - 16, v * 32 - 16) - 11;
+  return Outlined(Cover(d), Cover(d - 2.5f));
+}
+
+// A zombie: a diamond, so it stays apart from a soldier's dot even without colour.
+Rgba RadarZombie(float u, float v) {
+  float x = std::abs(u * 32 - 16), y = std::abs(v * 32 - 16);
+  float d = (x + y - 13) * 0.7071f;
+  return Outlined(Cover(d), Cover(d - 2.5f));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,5 +298,9 @@ int main(int argc, char** argv) {
   ok &= Write(folder, "ui/crosshair.png", 64, 64, surface(Crosshair));
   ok &= Write(folder, "ui/crosshair_enemy.png", 64, 64, surface(CrosshairEnemy));
   ok &= Write(folder, "ui/hit_arrow.png", 64, 64, surface(HitArrow));
+  ok &= Write(folder, "ui/radar_disc.png", 256, 256, surface(RadarDisc));
+  ok &= Write(folder, "ui/radar_player.png", 64, 64, surface(RadarPlayer));
+  ok &= Write(folder, "ui/radar_enemy.png", 32, 32, surface(RadarEnemy));
+  ok &= Write(folder, "ui/radar_zombie.png", 32, 32, surface(RadarZombie));
   return ok ? 0 : 1;
 }

@@ -22,6 +22,7 @@
 #include "engine/ui/ui_types.h"
 #include "game/camera/tps_camera.h"
 #include "game/core/base.h"
+#include "game/core/desired_frame_rate.h"
 #include "game/core/desktop_input.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
@@ -76,6 +77,7 @@ void RegisterTypes() {
   RegisterPlayerTypes();
   TPSCamera::Register();
   DesktopInput::Register();
+  RegisterDesiredFrameRate();
   RegisterFlyCamera();
   RegisterPlayButton();
   RegisterFlowPanels();

@@ -32,7 +32,7 @@
 #include "game/ui/hud/flow_panels.h"
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
-#include "game/enemies/soldiers/enemy_weapon.h"
+#include "game/enemies/soldiers/soldier_registration.h"
 #include "game/sandbox/training_turret.h"
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
@@ -85,7 +85,7 @@ void RegisterTypes() {
   RegisterFlowPanels();
   RegisterCombatHud();
   RegisterRadar();
-  RegisterEnemyWeapon();
+  RegisterSoldierTypes();
   RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();

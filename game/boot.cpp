@@ -13,6 +13,7 @@
 #include "engine/physics/physics_registry.h"
 #include "engine/render/install.h"
 #include "engine/render/render_types.h"
+#include "engine/terrain/terrain.h"
 #include "engine/scene/reflect.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/image.h"
@@ -22,6 +23,7 @@
 #include "engine/ui/ui_types.h"
 #include "game/camera/tps_camera.h"
 #include "game/core/base.h"
+#include "game/core/desired_frame_rate.h"
 #include "game/core/desktop_input.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
@@ -32,7 +34,7 @@
 #include "game/ui/hud/radar.h"
 #include "game/ui/hud/grenade_fuse.h"
 #include "game/projectiles/grenade.h"
-#include "game/enemies/soldiers/enemy_weapon.h"
+#include "game/enemies/soldiers/soldier_registration.h"
 #include "game/sandbox/training_turret.h"
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
@@ -70,6 +72,7 @@ void RegisterTypes() {
   rf::RegisterRenderTypes();
   rf::RegisterPhysicsTypes();
   rf::RegisterNavTypes();
+  rf::RegisterTerrainTypes();
   rf::RegisterAudioTypes();
   rf::RegisterAnimationTypes();
   rf::RegisterUiTypes();
@@ -78,6 +81,7 @@ void RegisterTypes() {
   RegisterPlayerTypes();
   TPSCamera::Register();
   DesktopInput::Register();
+  RegisterDesiredFrameRate();
   RegisterFlyCamera();
   RegisterPlayButton();
   RegisterFlowPanels();
@@ -85,7 +89,7 @@ void RegisterTypes() {
   RegisterRadar();
   RegisterGrenades();
   GrenadeFuse::Register();
-  RegisterEnemyWeapon();
+  RegisterSoldierTypes();
   RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();

@@ -12,6 +12,7 @@
 #include "engine/scene/reflect.h"
 #include "game/camera/tps_camera.h"
 #include "game/core/events.h"
+#include "game/enemies/soldiers/enemy_behaviour.h"
 #include "game/player/player_behaviour.h"
 
 namespace rimfire {
@@ -152,7 +153,10 @@ void PlayerGrenade::Update() {
 void PlayerGrenade::AbstractImpact(const std::vector<rf::Collider*>& colliders) {
   for (rf::Collider* c : colliders) {
     rf::GameObject* o = c->gameObject();
-    if (auto* player = o->GetComponent<PlayerBehaviour>()) player->OnGrenadeHit(this);
+    if (auto* soldier = o->GetComponent<EnemyBehaviour>())
+      soldier->OnGrenadeHit(this);
+    else if (auto* player = o->GetComponent<PlayerBehaviour>())
+      player->OnGrenadeHit(this);
   }
 }
 

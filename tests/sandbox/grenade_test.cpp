@@ -14,6 +14,7 @@
 #include "engine/scene/asset_ref.h"
 #include "engine/ui/text.h"
 #include "game/core/events.h"
+#include "game/enemies/soldiers/enemy_behaviour.h"
 #include "game/player/player_behaviour.h"
 #include "game/projectiles/grenade.h"
 #include "tests/sandbox/game_run.h"
@@ -116,6 +117,32 @@ TEST(Grenades, TheBlastPushesBodiesInsideItsRadiusOnly) {
   ASSERT_TRUE(nearEnd && farEnd);
   EXPECT_GT(nearEnd->x - nearStart->x, 0.5f) << "pushed away from the blast";
   EXPECT_NEAR(rf::math::Length(*farEnd - *farStart), 0, 0.01f);
+}
+
+// Two soldiers on open ground: the one 4 m from the blast dies, the one 6.5 m away lives on.
+TEST(Grenades, TheBlastKillsSoldiersInsideItsRadiusAndSparesThoseOutside) {
+  bool nearAlive = true, farAlive = false;
+  Trace t = RunGame("sandbox", 120, {}, [&](rf::World& w, long f) {
+    static rf::Handle<EnemyBehaviour> nearOne, farOne;
+    std::string error;
+    if (f == 5) {
+      rf::TemplateRef soldier = rf::LoadTemplate("assets/templates/soldier.json", error);
+      ASSERT_TRUE(soldier) << error;
+      nearOne = soldier.Instantiate(w, {-2, 0, 30}, rf::math::kIdentity)->GetComponent<EnemyBehaviour>();
+      farOne = soldier.Instantiate(w, {8.5f, 0, 30}, rf::math::kIdentity)->GetComponent<EnemyBehaviour>();
+    }
+    if (f == 40) {
+      rf::TemplateRef g = rf::LoadTemplate("assets/templates/grenade.json", error);
+      g.Instantiate(w, {2, 0.1f, 30}, rf::math::kIdentity)->GetComponent<PlayerGrenade>()->Explode();
+    }
+    if (f == 100) {
+      nearAlive = nearOne && nearOne->IsAlive();
+      farAlive = farOne && farOne->IsAlive();
+    }
+  });
+  EXPECT_FALSE(nearAlive);
+  EXPECT_TRUE(farAlive);
+  EXPECT_EQ(t.Count("EnemyKilled"), 1);
 }
 
 TEST(Grenades, ThePathPreviewStopsInEmptySpace) {

@@ -29,6 +29,7 @@
 #include "game/player/player_registration.h"
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
+#include "game/core/load_error_notice.h"
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
 #include "game/enemies/soldiers/enemy_weapon.h"
@@ -81,6 +82,7 @@ void RegisterTypes() {
   RegisterFlyCamera();
   RegisterPlayButton();
   RegisterFlowPanels();
+  RegisterLoadErrorNotice();
   RegisterCombatHud();
   RegisterRadar();
   RegisterEnemyWeapon();

@@ -137,7 +137,7 @@ void RegisterNavTypes() {
 }
 
 void InstallNavBake(SceneManager& scenes) {
-  scenes.AddPrepareStep([](const SceneDesc& desc) -> std::function<void(World&)> {
+  scenes.AddPrepareStep([](const SceneDesc& desc, const SceneManager::Progress& progress) -> std::function<void(World&)> {
     NavMeshSettings settings;
     if (const NavMeshSurface* surface = [&]() -> const NavMeshSurface* {
           for (auto& r : desc.roots)
@@ -149,7 +149,7 @@ void InstallNavBake(SceneManager& scenes) {
     }
     NavGeometry geometry = CollectNavGeometry(desc, settings.layers);
     std::string error;
-    std::shared_ptr<NavMesh> mesh = geometry.empty() ? nullptr : NavMesh::Bake(geometry, settings, &error);
+    std::shared_ptr<NavMesh> mesh = geometry.empty() ? nullptr : NavMesh::Bake(geometry, settings, &error, progress);
     // Logging and the hand-over wait for the main thread.
     return [mesh, error, file = desc.file](World& w) {
       if (!error.empty()) log::Error(file + ": " + error);

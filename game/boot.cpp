@@ -116,6 +116,8 @@ int CheckScenes(const rf::AppOptions& options) {
   for (auto& path : scenes) {
     rf::SceneDesc desc = rf::ReadSceneFile(path);
     errors.insert(errors.end(), desc.errors.begin(), desc.errors.end());
+    if (desc.ok())
+      for (auto& e : rf::CheckSceneNav(desc)) errors.push_back(e);
     warnings.insert(warnings.end(), desc.warnings.begin(), desc.warnings.end());
   }
   int templates = 0;

@@ -29,7 +29,7 @@ void AddTerrain(NavGeometry& out, const TerrainCollider& t, const Mat4& toWorld)
   verts.reserve(size_t(nx) * size_t(nz));
   for (int z = 0; z < nz; ++z)
     for (int x = 0; x < nx; ++x)
-      verts.push_back({t.size.x * float(x) / float(nx - 1), h->At(x, z), t.size.z * float(z) / float(nz - 1)});
+      verts.push_back({t.size.x * float(x) / float(nx - 1), h->At(x, z) * t.heightScale, t.size.z * float(z) / float(nz - 1)});
   std::vector<int> idx;
   idx.reserve(size_t(nx - 1) * size_t(nz - 1) * 6);
   for (int z = 0; z + 1 < nz; ++z)

@@ -27,13 +27,17 @@ void DesktopInput::Update() {
   if (GameManager::IsGamePaused) {
     InputController::VerticalRotation = 0;
     InputController::HorizontalRotation = 0;
+    // The pause key (a pad's Start holds it too) toggles: pressed again it resumes.
+    if (in.GetKeyDown(pauseGameKeyCode)) Events::GameResumeRequested.Call();
     return;
   }
-  if (in.GetKeyDown(chooseWeaponKeyCode)) {
+  // The wheel key holds the level still only where a weapon wheel answers it; without one
+  // it would freeze the view and every key and show nothing.
+  if (in.GetKeyDown(chooseWeaponKeyCode) && Events::WeaponChooseStartRequest.subscriberCount() > 0) {
     isWeaponChoose = true;
     UnlockCursor();
     Events::WeaponChooseStartRequest.Call();
-  } else if (in.GetKeyUp(chooseWeaponKeyCode)) {
+  } else if (isWeaponChoose && in.GetKeyUp(chooseWeaponKeyCode)) {
     isWeaponChoose = false;
     LockCursor();
     Events::WeaponChooseFinishRequest.Call();

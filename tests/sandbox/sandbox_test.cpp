@@ -51,7 +51,8 @@ TEST(SandboxLevel, EscapePausesAndTheResumeButtonResumes) {
     bool pause, health, crosshair;
   };
   std::vector<Sample> s(1);
-  Trace t = RunGame("sandbox", 100, {Tap(20, "Escape"), Tap(40, "Escape"), Click(60, kResume)}, [&](rf::World& w, long f) {
+  Trace t = RunGame("sandbox", 100, {Tap(20, "Escape"), Tap(30, "Escape"), Tap(40, "Escape"), Click(60, kResume)},
+                    [&](rf::World& w, long f) {
     s.resize(f + 1);
     s[f] = {w.time().timeScale, Shown(w, "Pause"), Shown(w, "Health"), Shown(w, "Crosshair")};
   });
@@ -62,19 +63,50 @@ TEST(SandboxLevel, EscapePausesAndTheResumeButtonResumes) {
   EXPECT_TRUE(s[19].health && s[19].crosshair);
   EXPECT_EQ(s[20].timeScale, 0);
   EXPECT_TRUE(s[20].pause);
-  for (long f : {21, 45, 61}) {
+  EXPECT_FALSE(s[21].health || s[21].crosshair);
+  // Escape again at 30 resumes; at 40 it pauses once more, and the click on Resume (down at
+  // 61, up at 62) resumes.
+  EXPECT_EQ(s[30].timeScale, 1);
+  EXPECT_TRUE(s[31].health && s[31].crosshair);
+  EXPECT_FALSE(s[31].pause);
+  for (long f : {41, 61}) {
     EXPECT_EQ(s[f].timeScale, 0) << f;
     EXPECT_TRUE(s[f].pause) << f;
-    EXPECT_FALSE(s[f].health || s[f].crosshair) << f;
   }
-  // Escape while paused does nothing; the click on Resume (down at 61, up at 62) resumes.
-  EXPECT_EQ(t.Count("GamePaused"), 1);
-  EXPECT_EQ(t.Count("GameResumeRequested"), 1);
-  EXPECT_EQ(t.Frame("GameResumed"), 62);
+  EXPECT_EQ(t.Count("GamePaused"), 2);
+  EXPECT_EQ(t.Count("GameResumeRequested"), 2);
+  EXPECT_EQ(t.Frame("GameResumed", true), 62);
   EXPECT_EQ(s[62].timeScale, 1);
   EXPECT_TRUE(s[62].health && s[62].crosshair);
   EXPECT_FALSE(s[63].pause);
   EXPECT_FALSE(GameManager::IsGamePaused);
+}
+
+TEST(SandboxLevel, FocusLossAndThePadStartButtonPauseAndStartResumes) {
+  struct Case {
+    const char* name;
+    json pause;
+  };
+  const Case cases[] = {
+      {"focus lost", json::array({{{"frame", 20}, {"focus", false}}, {{"frame", 25}, {"focus", true}}})},
+      {"pad start", json::array({{{"frame", 20}, {"pad_button", "start"}, {"down", true}},
+                                 {{"frame", 21}, {"pad_button", "start"}, {"down", false}}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<bool> paused(1);
+    json resume = json::array({{{"frame", 40}, {"pad_button", "start"}, {"down", true}},
+                               {{"frame", 41}, {"pad_button", "start"}, {"down", false}}});
+    Trace t = RunGame("sandbox", 50, {c.pause, resume}, [&](rf::World& w, long f) {
+      paused.resize(f + 1);
+      paused[f] = Shown(w, "Pause") && w.time().timeScale == 0;
+    });
+    EXPECT_FALSE(paused[19]);
+    EXPECT_TRUE(paused[20]);
+    EXPECT_TRUE(paused[39]);  // coming back to the window leaves the pause panel up
+    EXPECT_EQ(t.Frame("GameResumed"), 40);
+    EXPECT_FALSE(paused[41]);
+  }
 }
 
 // ---------------------------------------------------------------- death in the turret zone

@@ -21,12 +21,17 @@ bool IsLengthName(std::string_view k) {
   return k == "size" || k == "radius" || k == "scale" || ends("Size") || ends("Radius") || ends("Scale");
 }
 
-void WarnNonPositiveLengths(const json& j, ReadContext& ctx) {
+// A terrain's size has no height (its y is unused and 0 by default).
+bool UnusedAxis(std::string_view type, std::string_view field, size_t axis) {
+  return type == "TerrainCollider" && field == "size" && axis == 1;
+}
+
+void WarnNonPositiveLengths(const json& j, ReadContext& ctx, std::string_view type = "") {
   if (j.is_array()) {
     for (size_t i = 0; i < j.size(); ++i)
       if (j[i].is_structured()) {
         size_t m = ctx.Push(i);
-        WarnNonPositiveLengths(j[i], ctx);
+        WarnNonPositiveLengths(j[i], ctx, type);
         ctx.Pop(m);
       }
     return;
@@ -38,10 +43,11 @@ void WarnNonPositiveLengths(const json& j, ReadContext& ctx) {
     if (IsLengthName(k)) {
       if (v.is_number()) bad = v.get<double>() <= 0;
       if (v.is_array())
-        for (auto& e : v) bad = bad || (e.is_number() && e.get<double>() <= 0);
+        for (size_t i = 0; i < v.size(); ++i)
+          bad = bad || (v[i].is_number() && v[i].get<double>() <= 0 && !(UnusedAxis(type, k, i) && v[i] == 0));
     }
     if (bad) ctx.Warning("zero or negative " + k + " " + v.dump());
-    else if (v.is_structured()) WarnNonPositiveLengths(v, ctx);
+    else if (v.is_structured()) WarnNonPositiveLengths(v, ctx, type);
     ctx.Pop(m);
   }
 }
@@ -154,7 +160,7 @@ std::unique_ptr<Component> SceneReader::ReadComponent(const json& j, ObjectDesc&
   ctx.component = index;
   ctx.steps.clear();
   detail::ReadRecord(j, *info, info->fromComponent(c.get()), ctx, &IsComponentKey);
-  WarnNonPositiveLengths(j, ctx);
+  WarnNonPositiveLengths(j, ctx, info->name);
   ctx.refs = nullptr;
   ++components;
   return c;
@@ -216,7 +222,7 @@ void SceneReader::ReadOverride(const json& j, ObjectDesc& root, const std::strin
     detail::ReadRecord(j, *info, info->fromComponent(c), ctx, [](std::string_view k) {
       return IsOverrideKey(k) || k == "enabled";
     });
-    WarnNonPositiveLengths(j, ctx);
+    WarnNonPositiveLengths(j, ctx, type);
     ctx.refs = nullptr;
     return;
   }

@@ -33,6 +33,7 @@
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
 #include "game/enemies/soldiers/soldier_registration.h"
+#include "game/enemies/zombies/zombie_registration.h"
 #include "game/sandbox/training_turret.h"
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
@@ -86,6 +87,7 @@ void RegisterTypes() {
   RegisterCombatHud();
   RegisterRadar();
   RegisterSoldierTypes();
+  RegisterZombieTypes();
   RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();

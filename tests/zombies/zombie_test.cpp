@@ -99,7 +99,7 @@ TEST_F(ZombieYard, AHeardPlayerIsSearchedForAndChasedOnlyWithinTheDetectionRadiu
   Bake();
   PlayerBehaviour* player = Player({0, 0, 14});
   ZombieBehaviour* zombie = Zombie({0, 0, 0}, 180);  // facing away, behind a wall
-  Seconds(0.3f);
+  Seconds(1.2f);                                     // the rifle comes up
   ASSERT_EQ(State(zombie), "Idle");
   Events::FireRequested.Call();  // a shot is heard far and wide
   ASSERT_TRUE(Until([&] { return State(zombie) == "Search"; }, 0.2f));

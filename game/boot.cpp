@@ -34,6 +34,7 @@
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
 #include "game/sandbox/play_button.h"
+#include "game/vehicles/vehicle_registration.h"
 
 namespace rimfire {
 
@@ -81,6 +82,7 @@ void RegisterTypes() {
   RegisterCombatHud();
   RegisterEnemyWeapon();
   RegisterTrainingTurret();
+  RegisterVehicleTypes();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();
 }

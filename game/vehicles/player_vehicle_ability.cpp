@@ -134,8 +134,17 @@ Vec3 PlayerVehicleAbility::ExitPosition(const Vehicle& vehicle) {
   std::stable_sort(spots.begin(), spots.end(), [&](Vec3 a, Vec3 b) {
     return math::Length(a - preferred) < math::Length(b - preferred);
   });
-  for (Vec3 s : spots)
-    if (SpotIsFree(s)) return s;
+  // Never through a wall: the way from the car's middle to the spot must be open.
+  rf::LayerMask walls = rf::layers::kDefaultCastMask;
+  if (auto own = rf::layers::FromName(Layers::Vehicle)) walls &= ~rf::layers::Bit(*own);
+  if (auto player = rf::layers::FromName(Layers::Player)) walls &= ~rf::layers::Bit(*player);
+  Vec3 middle(centre.x, preferred.y + kBodyHeight * 0.5f, centre.z);
+  for (Vec3 s : spots) {
+    if (!SpotIsFree(s)) continue;
+    Vec3 chest = s + Vec3(0, kBodyHeight * 0.5f, 0);
+    if (rf::Physics::Linecast(middle, chest, walls, rf::QueryTriggerInteraction::Ignore)) continue;
+    return s;
+  }
   return preferred;
 }
 

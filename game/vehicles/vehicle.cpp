@@ -20,6 +20,7 @@ namespace rimfire {
 
 namespace {
 constexpr const char* kVehicleCollisionEntry = "OnVehicleCollision";
+constexpr float kKnockDownKeep = 0.85f;  // of the car's speed, after running someone down
 }
 
 void Vehicle::Awake() {
@@ -110,7 +111,12 @@ void Vehicle::OnCollisionEnter(const rf::Collision& collision) {
   // A slow touch only nudges; the soldier or zombie decides whether a hit counts (only while
   // the player drives, whichever car it is).
   if (rf::math::Length(collision.relativeVelocity) < knockDownSpeed) return;
-  KnockDown(collision.gameObject);
+  if (!KnockDown(collision.gameObject)) return;
+  // A body does not stop a car like a post: it ploughs on with most of its speed.
+  rf::Rigidbody* rb = _rigidbody.Get();
+  if (!rb) return;
+  rf::Vec3 otherVelocity = collision.rigidbody ? collision.rigidbody->velocity() : rf::Vec3(0);
+  rb->SetVelocity((otherVelocity - collision.relativeVelocity) * kKnockDownKeep);
 }
 
 bool Vehicle::KnockDown(rf::GameObject* hit) {

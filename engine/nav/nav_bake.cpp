@@ -237,6 +237,7 @@ std::shared_ptr<NavMesh> NavMesh::Bake(const NavGeometry& geometry, const NavMes
     return nullptr;
   };
   if (geometry.empty()) return fail("navmesh: no static colliders to bake");
+  if (!CheckNavExtent(geometry, message)) return fail(message);
   BakeJob job = MakeJob(geometry, settings);
   std::vector<TileResult> tiles = BuildTiles(job, settings.threads);
 

@@ -12,6 +12,7 @@ void GameManager::Wire(bool on) {
   Link(Events::GameReplayRequested, Bind<&GameManager::OnGameReplayRequested>(this), on);
   Link(Events::GameLoadHomeSceneRequested, Bind<&GameManager::OnGameLoadHomeSceneRequested>(this), on);
   Link(Events::PlayerDied, Bind<&GameManager::OnPlayerDied>(this), on);
+  Link(Events::ApplicationPaused, Bind<&GameManager::OnApplicationPaused>(this), on);
 }
 
 void GameManager::Awake() {
@@ -34,6 +35,9 @@ void GameManager::OnGameResumeRequested() {
 void GameManager::OnGameReplayRequested() { Replay(); }
 void GameManager::OnGameLoadHomeSceneRequested() { LoadHomeScene(); }
 void GameManager::OnPlayerDied() { FinishGame(); }
+void GameManager::OnApplicationPaused() {
+  if (!IsGamePaused) PauseGame();
+}
 
 void GameManager::PauseGame() {
   if (IsGameFinished) return;  // after death the pause panel never opens

@@ -20,6 +20,9 @@ class GameManager : public Base {
   void OnGameReplayRequested();
   void OnGameLoadHomeSceneRequested();
   void OnPlayerDied();
+  /// The window lost focus or the app went to the background: a running match pauses, so the
+  /// player comes back to the pause panel rather than to a fight that went on without them.
+  void OnApplicationPaused();
 
   void PauseGame();
   void ResumeGame();

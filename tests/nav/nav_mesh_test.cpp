@@ -228,5 +228,28 @@ TEST(NavGeometryTest, ShapesBakeWhereTheirTransformsPutThem) {
   EXPECT_NE(error.find("no static colliders"), std::string::npos);
 }
 
+TEST(NavGeometryTest, ObjectsFarOutsideTheWorldStopTheBakeBeforeItTiles) {
+  // Two boxes 6e7 m apart once made the tile count overflow; the bake now refuses at once and
+  // names the objects that lie too far out.
+  World world;
+  Physics::Install(world);
+  world.CreateObject("Ground")->AddComponent<BoxCollider>()->size = {20, 1, 20};
+  GameObject* far = world.CreateObject("FarBox");
+  far->transform().SetPosition({6e7f, 0, 0});
+  far->AddComponent<BoxCollider>();
+  GameObject* deep = world.CreateObject("Deep");
+  deep->transform().SetPosition({0, 0, -4500});
+  deep->AddComponent<BoxCollider>();
+  std::string error;
+  EXPECT_FALSE(NavMesh::Bake(CollectNavGeometry(world), {}, &error));
+  EXPECT_EQ(error,
+            "navmesh: 2 objects outside the baked world (4000 m from the origin at most): 'FarBox' at (6e+07, -0.5, "
+            "-0.5), 'Deep' at (-0.5, -0.5, -4500.5)");
+  // Right at the edge still bakes.
+  deep->transform().SetPosition({0, 0, -3990});
+  far->SetActive(false);
+  EXPECT_TRUE(NavMesh::Bake(CollectNavGeometry(world), {}, &error)) << error;
+}
+
 }  // namespace
 }  // namespace rf

@@ -246,6 +246,24 @@ TEST_F(SceneTest, BadFilesFailAsAWholeNamingTheFileAndPath) {
   EXPECT_EQ(missing.errors, std::vector<std::string>{"tests/scene/data/no_such_scene.json: cannot open the file"});
 }
 
+TEST_F(SceneTest, TemplatesThatExpandPastTheObjectCapFailWithoutBuildingThem) {
+  // Ten copies a level: level 5 holds 111111 objects, over the cap, and level 6 would hold a
+  // million. The read stops at the cap (it once took 43 s and 5.9 GB, with no error).
+  rf::SceneDesc desc = rf::ReadSceneFile("tests/scene/data/template_bomb.json");
+  ASSERT_FALSE(desc.ok());
+  const std::string level = "tests/scene/data/templates/bomb/level";
+  std::string expected = "tests/scene/data/template_bomb.json: /objects/0/template: cannot load template '" + level +
+                         "6.json': " + level + "6.json: /children/0/template: cannot load template '" + level +
+                         "5.json': " + level + "5.json: /children/9/template: template '" + level +
+                         "4.json' (11111 objects) would make 111111 objects, more than the 100000 a file may expand to (and 9 more)";
+  EXPECT_EQ(desc.errors.front(), expected);
+  // Within the cap, the count is exact.
+  rf::SceneDesc fine = rf::ReadSceneText(R"({"objects": [{"template": ")" + level + R"(4.json"}, {"name": "x"}]})", "ok.json");
+  ASSERT_TRUE(fine.ok()) << fine.errors.front();
+  std::string error;
+  EXPECT_EQ(rf::LoadTemplate(level + "4.json", error).get()->objects, 11111u);
+}
+
 TEST_F(SceneTest, UnknownFieldsAndKeysAreWarningsOnly) {
   rf::SceneDesc desc = rf::ReadSceneText(
       R"({"objects": [{"name": "A", "colour": "red", "components": [{"type": "Probe", "spin": 3, "speed": 2}]}], "fog": 1})",

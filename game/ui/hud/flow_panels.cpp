@@ -58,15 +58,9 @@ rf::Routine Downloading::FillRoutine() {
 void RegisterFlowPanels() {
   rf::RegisterComponent<BaseText>();
   rf::RegisterComponent<UiElement>();
-  rf::RegisterComponent<Pause>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime);
-  rf::RegisterComponent<Finish>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime);
-  rf::RegisterComponent<Downloading>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime)
+  RegisterPanel<Pause>();
+  RegisterPanel<Finish>();
+  RegisterPanel<Downloading>()
       .Field("progressWidth", &Downloading::progressWidth)
       .Field("foreground", &Downloading::foreground)
       .Field("progressTextHolder", &Downloading::progressTextHolder)

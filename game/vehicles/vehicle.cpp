@@ -13,6 +13,7 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/scene/reflect.h"
 #include "game/core/events.h"
+#include "game/enemies/soldiers/enemy_behaviour.h"
 #include "game/vehicles/vehicle_hp.h"
 #include "game/vehicles/wheel_drive.h"
 
@@ -119,13 +120,30 @@ void Vehicle::OnCollisionEnter(const rf::Collision& collision) {
   rb->SetVelocity((otherVelocity - collision.relativeVelocity) * kKnockDownKeep);
 }
 
-bool Vehicle::KnockDown(rf::GameObject* hit) {
-  // Nearest first: the struck collider's object, then its ancestors up to the enemy's root.
-  for (rf::GameObject* o = hit; o; o = o->parent())
+namespace {
+// Anything else that can be run down registers the entry point: nearest first, from the struck
+// collider's object up through its ancestors.
+rf::Component* VehicleCollisionEntry(const rf::GameObject* hit) {
+  for (const rf::GameObject* o = hit; o; o = o->parent())
     for (auto& c : o->components())
-      if (c->isActiveAndEnabled() && rf::EntryPoints::Has(*c, kVehicleCollisionEntry))
-        return rf::EntryPoints::Invoke(*c, kVehicleCollisionEntry);
-  return false;
+      if (c->isActiveAndEnabled() && rf::EntryPoints::Has(*c, kVehicleCollisionEntry)) return c.get();
+  return nullptr;
+}
+}  // namespace
+
+bool Vehicle::IsKnockable(const rf::GameObject* hit) {
+  return hit && (hit->GetComponentInParent<EnemyBehaviour>() || VehicleCollisionEntry(hit));
+}
+
+bool Vehicle::KnockDown(rf::GameObject* hit) {
+  if (!hit) return false;
+  // Soldiers first, then whatever else answers the entry point (zombies).
+  if (EnemyBehaviour* soldier = hit->GetComponentInParent<EnemyBehaviour>()) {
+    soldier->OnVehicleCollision();
+    return !soldier->IsAlive();
+  }
+  rf::Component* other = VehicleCollisionEntry(hit);
+  return other && rf::EntryPoints::Invoke(*other, kVehicleCollisionEntry);
 }
 
 bool Vehicle::WriteState(nlohmann::json& out) const {

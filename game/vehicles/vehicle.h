@@ -60,14 +60,18 @@ class Vehicle : public Base {
   void OnGameResumed();
   void OnGameFinished();
 
+  /// Tells the soldier or zombie that owns `hit` (the object itself or an ancestor) that a car
+  /// ran into it; true when it now lies dead.
+  static bool KnockDown(rf::GameObject* hit);
+  /// `hit` belongs to someone a car can run down.
+  static bool IsKnockable(const rf::GameObject* hit);
+
   static void Register();
 
  private:
   void Subscribe(bool on);
   rf::Routine ChangeSoundPitch();
   void UpdateSkid();
-  /// Tells the soldier or zombie that owns `hit` (itself or an ancestor) that a car ran into it.
-  static bool KnockDown(rf::GameObject* hit);
 
   rf::Handle<rf::Rigidbody> _rigidbody;
   rf::Handle<WheelDrive> _wheelDrive;

@@ -21,12 +21,11 @@ namespace rimfire {
 void VehicleHP::Awake() { hp = std::clamp(hp, 0.0f, maxHP); }
 
 void VehicleHP::OnCollisionEnter(const rf::Collision& collision) {
-  // Running people down is what the car is for: only walls, posts and other cars wear it.
+  // Running people down is what the car is for, and loose crates and dropped weapons just fly
+  // off: only walls, posts and other heavy things wear it.
   const rf::GameObject* other = collision.gameObject;
-  if (other) {
-    const std::string& layer = rf::layers::Name(other->layer());
-    if (layer == Layers::Player || layer == Layers::EnemyDamagable) return;
-  }
+  if (other && (Vehicle::IsKnockable(other) || rf::layers::Name(other->layer()) == Layers::Player)) return;
+  if (const rf::Rigidbody* rb = collision.rigidbody; rb && !rb->isKinematic && rb->mass < heavyMass) return;
   float speed = rf::math::Length(collision.relativeVelocity);
   if (speed > crashSpeed) TakeDamage((speed - crashSpeed) * crashDamage);
 }
@@ -75,6 +74,7 @@ void VehicleHP::OnValidate() {
   hp = std::clamp(hp, 0.0f, maxHP);
   crashSpeed = std::max(crashSpeed, 0.0f);
   crashDamage = std::max(crashDamage, 0.0f);
+  heavyMass = std::max(heavyMass, 0.0f);
 }
 
 void VehicleHP::Register() {
@@ -88,6 +88,7 @@ void VehicleHP::Register() {
       .Field("hp", &VehicleHP::hp)
       .Field("crashSpeed", &VehicleHP::crashSpeed)
       .Field("crashDamage", &VehicleHP::crashDamage)
+      .Field("heavyMass", &VehicleHP::heavyMass)
       .Field("blastLift", &VehicleHP::blastLift)
       .Validate(&VehicleHP::OnValidate);
   rf::EntryPoints::Register<VehicleHP>("Explode", &VehicleHP::Explode);

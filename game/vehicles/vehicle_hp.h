@@ -35,6 +35,8 @@ class VehicleHP : public rf::Component {
   /// costs `crashDamage`.
   float crashSpeed = 12;
   float crashDamage = 6;
+  /// Moving things lighter than this (kilograms) never cost health when hit.
+  float heavyMass = 200;
   /// Upward speed change the blast gives the car, metres per second.
   float blastLift = 4;
 

@@ -11,6 +11,8 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "game/core/custom_extensions.h"
+#include "game/enemies/soldiers/enemy_behaviour.h"
+#include "engine/core/layers.h"
 #include "tests/vehicles/vehicle_scene.h"
 
 namespace rimfire::test {
@@ -282,26 +284,47 @@ class Pedestrian : public rf::Component {
   }
 };
 
-TEST_F(VehicleSceneTest, ACarAtSpeedKnocksDownWhatItHitsAndASlowTouchDoesNot) {
+TEST_F(VehicleSceneTest, ACarAtSpeedKnocksDownSoldiersAndOthersAndASlowTouchDoesNot) {
   rf::EntryPoints::Register<Pedestrian>("OnVehicleCollision", &Pedestrian::OnVehicleCollision);
+  rf::layers::SetName(11, "Enemy");
+  std::string error;
+  rf::TemplateRef soldierTemplate = rf::LoadTemplate("assets/templates/soldier.json", error);
+  ASSERT_TRUE(soldierTemplate) << error;
   struct Case {
+    const char* what;
+    bool soldier;   // the shipped soldier, else a walker answering the entry point
     float throttle;
-    float hitSpeed;  // the car's speed when it reaches the pedestrian, at least
-    int hits;
+    bool knocked;
   };
-  for (Case c : {Case{1, 8, 1}, Case{0.08f, 0, 0}}) {
-    SCOPED_TRACE(c.throttle);
+  const Case cases[] = {
+      {"a soldier run into at speed dies", true, 1, true},
+      {"a soldier touched at a crawl stands", true, 0.08f, false},
+      {"a walker run into at speed is told", false, 1, true},
+      {"a walker touched at a crawl is not", false, 0.08f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     world.Clear();
     SetUp();
     Vehicle* car = LoadCar(kHatchback);
     LoadPlayer({-2, 0, 0}, 90);
-    rf::GameObject* walker = world.CreateObject("Walker");
-    walker->transform().SetPosition({0, 0, 24});
-    auto* capsule = walker->AddComponent<rf::CharacterController>();
-    capsule->height = 1.8f;
-    capsule->radius = 0.3f;
-    capsule->center = {0, 0.9f, 0};
-    auto* pedestrian = walker->AddComponent<Pedestrian>();
+    EnemyBehaviour* soldier = nullptr;
+    Pedestrian* walker = nullptr;
+    if (c.soldier) {
+      // Facing away, so it does not start a fight before the car arrives.
+      soldier = soldierTemplate.Instantiate(world, Vec3(0, 0, 24), rf::math::FromEuler({0, 0, 0}))->GetComponent<EnemyBehaviour>();
+      ASSERT_TRUE(soldier);
+    } else {
+      rf::GameObject* o = world.CreateObject("Walker");
+      o->transform().SetPosition({0, 0, 24});
+      auto* capsule = o->AddComponent<rf::CharacterController>();
+      capsule->height = 1.8f;
+      capsule->radius = 0.3f;
+      capsule->center = {0, 0.9f, 0};
+      walker = o->AddComponent<Pedestrian>();
+    }
+    EventRecorder events;
+    events.Watch(Events::EnemyKilled);
     Seconds(0.5f);
     GetIn(*car);
     InputController::VerticalMovement = c.throttle;
@@ -310,17 +333,23 @@ TEST_F(VehicleSceneTest, ACarAtSpeedKnocksDownWhatItHitsAndASlowTouchDoesNot) {
       Step();
       speedAtContact = car->Speed();
     }
-    Seconds(c.hits ? 0.5f : 6);
-    EXPECT_GE(speedAtContact, c.hitSpeed);
-    EXPECT_EQ(pedestrian->hits, c.hits);
-    if (c.hits) {
+    Seconds(c.knocked ? 0.5f : 6);
+    if (c.soldier) {
+      EXPECT_EQ(!soldier->IsAlive(), c.knocked);
+      EXPECT_EQ(events.Count("EnemyKilled"), c.knocked ? 1 : 0);
+    } else {
+      EXPECT_EQ(walker->hits, c.knocked ? 1 : 0);
+    }
+    if (c.knocked) {
       // Run down, not crashed into: the car drives on past.
+      EXPECT_GT(speedAtContact, 8);
       EXPECT_GT(car->Speed(), 0.7f * speedAtContact);
       EXPECT_GT(car->transform().position().z, 24);
+      EXPECT_EQ(car->GetComponent<VehicleHP>()->hp, 100);  // and it costs the car nothing
     } else {
-      // The slow car reaches the walker and is held up by it.
+      // The slow car reaches them and is held up.
       EXPECT_GT(car->transform().position().z, 21);
-      EXPECT_LT(car->transform().position().z, 22);
+      EXPECT_LT(car->transform().position().z, 22.5f);
     }
   }
 }

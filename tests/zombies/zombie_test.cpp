@@ -206,6 +206,32 @@ TEST_F(ZombieYard, BulletsHurtByBodyAndHeadMultipliersAndAKillLeavesTheBodyForIt
   EXPECT_FALSE(body);
 }
 
+TEST_F(ZombieYard, AGrenadeKillsAtFullHealthAndACarOnlyWhileThePlayerDrives) {
+  PlayerBehaviour* player = Player({0, 0, 40});
+  struct Case {
+    const char* what;
+    bool grenade, driving, dies;
+  } cases[] = {
+      {"a grenade at full health", true, false, true},
+      {"a car driven by the player", false, true, true},
+      {"an empty car walked into", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZombieBehaviour* z = Zombie({0, 0, 0}, 180);
+    world.Step(kDt);
+    player->IsDrivingVehicle = c.driving;
+    if (c.grenade)
+      z->OnGrenadeHit(nullptr);
+    else
+      z->OnVehicleCollision();
+    player->IsDrivingVehicle = false;
+    EXPECT_EQ(!z->IsAlive(), c.dies);
+    world.Destroy(z->gameObject());
+    world.Step(kDt);
+  }
+}
+
 TEST_F(ZombieYard, ThePlayersDeathFreezesEveryLivingZombie) {
   Bake();
   PlayerBehaviour* player = Player({0, 0, 8});

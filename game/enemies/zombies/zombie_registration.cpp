@@ -26,6 +26,8 @@ void ZombieBehaviour::Register() {
       .Field("hp", &ZombieBehaviour::hp)
       .Validate(&ZombieBehaviour::OnValidate);
   rf::EntryPoints::Register<ZombieBehaviour>("OnAttack", &ZombieBehaviour::OnAttack);
+  // Cars find what they can run down by this entry point.
+  rf::EntryPoints::Register<ZombieBehaviour>("OnVehicleCollision", &ZombieBehaviour::OnVehicleCollision);
 }
 
 void RegisterZombieTypes() {

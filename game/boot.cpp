@@ -33,6 +33,8 @@
 #include "game/core/load_error_notice.h"
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
+#include "game/ui/hud/grenade_fuse.h"
+#include "game/projectiles/grenade.h"
 #include "game/enemies/soldiers/soldier_registration.h"
 #include "game/sandbox/training_turret.h"
 #include "game/projectiles/bullet.h"
@@ -87,6 +89,8 @@ void RegisterTypes() {
   RegisterLoadErrorNotice();
   RegisterCombatHud();
   RegisterRadar();
+  RegisterGrenades();
+  GrenadeFuse::Register();
   RegisterSoldierTypes();
   RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();

@@ -30,8 +30,11 @@
 #include "game/player/player_registration.h"
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
+#include "game/core/load_error_notice.h"
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
+#include "game/ui/hud/grenade_fuse.h"
+#include "game/projectiles/grenade.h"
 #include "game/enemies/soldiers/soldier_registration.h"
 #include "game/sandbox/training_turret.h"
 #include "game/projectiles/bullet.h"
@@ -83,8 +86,11 @@ void RegisterTypes() {
   RegisterFlyCamera();
   RegisterPlayButton();
   RegisterFlowPanels();
+  RegisterLoadErrorNotice();
   RegisterCombatHud();
   RegisterRadar();
+  RegisterGrenades();
+  GrenadeFuse::Register();
   RegisterSoldierTypes();
   RegisterTrainingTurret();
   rf::RegisterComponent<GameManager>();

@@ -153,12 +153,12 @@ std::vector<std::string> CheckSceneNav(const SceneDesc& desc) {
 }
 
 void InstallNavBake(SceneManager& scenes) {
-  scenes.AddPrepareStep([](const SceneDesc& desc) -> std::function<void(World&)> {
+  scenes.AddPrepareStep([](const SceneDesc& desc, const SceneManager::Progress& progress) -> std::function<void(World&)> {
     NavMeshSettings settings;
     if (!SceneBakeSettings(desc, settings)) return [](World& w) { NavSystem::Of(w).SetNavMesh(nullptr); };
     NavGeometry geometry = CollectNavGeometry(desc, settings.layers);
     std::string error;
-    std::shared_ptr<NavMesh> mesh = geometry.empty() ? nullptr : NavMesh::Bake(geometry, settings, &error);
+    std::shared_ptr<NavMesh> mesh = geometry.empty() ? nullptr : NavMesh::Bake(geometry, settings, &error, progress);
     // Logging and the hand-over wait for the main thread.
     return [mesh, error, file = desc.file](World& w) {
       if (!error.empty()) log::Error(file + ": " + error);

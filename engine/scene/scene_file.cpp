@@ -465,7 +465,7 @@ class SceneStream {
       size_t m = _r.ctx.Push(i);
       if (auto o = _r.ReadObject(_element, 0)) _desc.roots.push_back(std::move(o));
       _r.ctx.Pop(m);
-      if (_progress && i % 64 == 0) _progress(float(*_at - _begin) / float(_size));
+      if (_progress) _progress(float(*_at - _begin) / float(_size));
     } else if (_objectsNext) {
       _objectsNext = false;
       size_t mark = _r.ctx.Push("objects");

@@ -176,6 +176,23 @@ TEST_P(NavMeshTest, BakeIsTheSameOnAnyNumberOfThreads) {
   EXPECT_EQ(a->RandomPoint(ra), b->RandomPoint(rb));
 }
 
+TEST_P(NavMeshTest, BakeReportsEachTileDone) {
+  NavMeshSettings settings = Settings();
+  settings.threads = 4;
+  std::mutex m;
+  std::vector<float> heard;
+  std::string error;
+  auto mesh = NavMesh::Bake(CollectNavGeometry(world, settings.layers), settings, &error, [&](float f) {
+    std::lock_guard lock(m);
+    heard.push_back(f);
+  });
+  ASSERT_TRUE(mesh) << error;
+  ASSERT_FALSE(heard.empty());
+  std::sort(heard.begin(), heard.end());
+  EXPECT_FLOAT_EQ(heard.back(), 1);
+  EXPECT_FLOAT_EQ(heard.front(), 1.0f / float(heard.size()));  // one report a tile
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiles, NavMeshTest, ::testing::Values(128, 16),
                          [](const ::testing::TestParamInfo<int>& i) { return "Tile" + std::to_string(i.param); });
 

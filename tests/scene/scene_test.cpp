@@ -3,6 +3,8 @@
 // frame boundary, in the background behind the activation gate).
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/scene/reflect.h"
@@ -371,6 +373,32 @@ TEST_F(SceneSwitchTest, BackgroundLoadWaitsAtNinetyPercentUntilActivationIsAllow
   EXPECT_EQ(loaded, (std::vector<std::string>{"lobby", "arena"}));
   // Objects spawned from now on belong to the new scene and go with it.
   EXPECT_EQ(world.CreateObject("Shell")->sceneId, scenes.activeSceneId());
+}
+
+TEST_F(SceneSwitchTest, PrepareStepsReportTheirProgressThroughTheLoad) {
+  // The objects are read by 0.4; the steps share 0.4..0.9. The step holds the worker until the
+  // test has read the load's progress at its half-way report.
+  std::promise<void> halfWay, goOn;
+  std::shared_future<void> go = goOn.get_future().share();
+  scenes.AddPrepareStep(
+      [&](const rf::SceneDesc&, const rf::SceneManager::Progress& progress) -> std::function<void(rf::World&)> {
+        progress(0.5f);
+        progress(0.25f);  // a late report from another worker does not move it back
+        halfWay.set_value();
+        go.wait();
+        return {};
+      });
+  scenes.AddPrepareStep([](const rf::SceneDesc&) -> std::function<void(rf::World&)> { return {}; });
+  auto load = scenes.LoadSceneAsync("arena");
+  load->allowActivation = false;
+  halfWay.get_future().wait();
+  EXPECT_FLOAT_EQ(load->progress(), 0.4f + 0.25f * 0.5f);
+  goOn.set_value();
+  load->WaitPrepared();
+  EXPECT_FLOAT_EQ(load->progress(), 0.9f);
+  load->allowActivation = true;
+  scenes.FrameBoundary();
+  EXPECT_TRUE(load->isDone());
 }
 
 TEST_F(SceneSwitchTest, AFailedLoadLeavesTheRunningSceneIntact) {

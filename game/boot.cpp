@@ -37,10 +37,12 @@
 #include "game/ui/hud/grenade_fuse.h"
 #include "game/projectiles/grenade.h"
 #include "game/enemies/soldiers/soldier_registration.h"
+#include "game/enemies/zombies/zombie_registration.h"
 #include "game/sandbox/training_turret.h"
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
 #include "game/sandbox/play_button.h"
+#include "game/vehicles/vehicle_registration.h"
 
 namespace rimfire {
 
@@ -94,7 +96,9 @@ void RegisterTypes() {
   RegisterGrenades();
   GrenadeFuse::Register();
   RegisterSoldierTypes();
+  RegisterZombieTypes();
   RegisterTrainingTurret();
+  RegisterVehicleTypes();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();
 }

@@ -89,6 +89,22 @@ uniform vec4 uTexST;
 uniform float uCutoff;
 out vec4 fragColor;
 
+#ifdef SPLAT
+uniform sampler2D uSplatMap;
+uniform sampler2D uLayer0;
+uniform sampler2D uLayer1;
+uniform sampler2D uLayer2;
+uniform sampler2D uLayer3;
+uniform vec4 uLayerTiles;
+vec4 SplatColor() {
+  vec4 w = texture(uSplatMap, vUv);
+  w /= max(w.r + w.g + w.b + w.a, 0.001);
+  vec2 p = vWorld.xz;
+  return texture(uLayer0, p * uLayerTiles.x) * w.r + texture(uLayer1, p * uLayerTiles.y) * w.g +
+         texture(uLayer2, p * uLayerTiles.z) * w.b + texture(uLayer3, p * uLayerTiles.w) * w.a;
+}
+#endif
+
 #if SHADOW_TAPS > 0
 float SampleShadow() {
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
@@ -118,7 +134,11 @@ void main() {
 #else
   vec2 uv = vUv;
 #endif
+#ifdef SPLAT
+  vec4 base = SplatColor() * vColor;
+#else
   vec4 base = texture(uTex, uv) * vColor;
+#endif
 #ifdef CUTOUT
   if (base.a < uCutoff) discard;
 #endif

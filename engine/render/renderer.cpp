@@ -309,6 +309,7 @@ void Renderer::Impl::GatherItems(World& world) {
     it.cutoff = mat.blend == BlendMode::Cutout ? mat.alphaCutoff : 0.0f;
     it.texST = {mat.textureScale, mat.textureOffset};
     it.worldUV = mat.worldMapping;
+    it.splat = mat.splat && mat.splat->map ? mat.splat.get() : nullptr;
     const Mat4& model = r->transform().localToWorld();
     std::copy_n(glm::value_ptr(model), 16, it.instance.model);
     Color c = mat.color, tint = r->color;
@@ -404,7 +405,8 @@ std::vector<Batch> Renderer::Impl::Batches(std::vector<size_t>& order, bool forS
     const DrawItem& d = items[i];
     // Shadows care only about the shape.
     if (forShadow) return std::make_tuple(d.meshId, uint64_t(0), 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    return std::make_tuple(d.meshId, d.textureId, int(d.shader) * 2 + int(d.worldUV), int(d.blend), d.cutoff,
+    return std::make_tuple(d.meshId, d.textureId, (int(d.shader) * 2 + int(d.worldUV)) * 2 + int(d.splat != nullptr),
+                           int(d.blend), d.cutoff,
                            d.texST.x, d.texST.y, d.texST.z, d.texST.w);
   };
   // Within a batch, nearest first: hidden fragments then fail the depth test before shading.

@@ -41,6 +41,7 @@ struct DrawItem {
   bool transparent = false;
   bool decal = false;
   bool worldUV = false;
+  const SplatLayers* splat = nullptr;  // painted terrain layers
 };
 
 /// Draw state shared by the batches of one pass.
@@ -69,7 +70,8 @@ struct TransparentEntry {
 
 struct LitUniforms {
   GLint viewProj, lightViewProj, texST, normalBias, tex, shadowMap, lightDir, lightColor, ambient,
-      shadow, shadowTexel, cutoff, fog, fogColor, cameraPos, shadowFade;
+      shadow, shadowTexel, cutoff, fog, fogColor, cameraPos, shadowFade, splatMap,
+      layerTex[SplatLayers::kMaxLayers], layerTiles;
 };
 
 /// One compiled combination of the lit program's features (LitKey).

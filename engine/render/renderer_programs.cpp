@@ -13,16 +13,17 @@ using render_detail::LitProgram;
 using render_detail::SpriteProgram;
 
 namespace {
-// Bits of a lit program's key.
-constexpr uint32_t kUnlit = 1, kWorldUV = 2, kCutout = 4;
-constexpr int kShadowShift = 3;  // 2 bits: 0 none, 1 one tap, 2 four taps
-constexpr int kFogShift = 5;     // 2 bits: the fog mode
+// Bits of a lit program's key: the features a draw uses.
+constexpr uint32_t kUnlit = 1, kWorldUV = 2, kCutout = 4, kSplat = 8;
+constexpr int kShadowShift = 4;  // 2 bits: 0 none, 1 one tap, 2 four taps
+constexpr int kFogShift = 6;     // 2 bits: the fog mode
 
 uint32_t LitKey(const render_detail::DrawItem& item, const FrameLighting& l) {
   uint32_t key = 0;
   if (item.shader == ShaderKind::Unlit) key |= kUnlit;
   if (item.worldUV) key |= kWorldUV;
   if (item.blend == BlendMode::Cutout) key |= kCutout;
+  if (item.splat) key |= kSplat;
   // Unlit surfaces take no light, so they need no shadow lookups either.
   if (item.shader != ShaderKind::Unlit && l.shadows) key |= uint32_t(l.shadowTaps == 1 ? 1 : 2) << kShadowShift;
   key |= uint32_t(l.fogMode & 3) << kFogShift;
@@ -34,6 +35,7 @@ std::string LitDefines(uint32_t key) {
   if (key & kUnlit) d += "#define UNLIT 1\n";
   if (key & kWorldUV) d += "#define WORLD_UV 1\n";
   if (key & kCutout) d += "#define CUTOUT 1\n";
+  if (key & kSplat) d += "#define SPLAT 1\n";
   uint32_t shadows = (key >> kShadowShift) & 3;
   d += "#define SHADOW_TAPS " + std::to_string(shadows == 0 ? 0 : shadows == 1 ? 1 : 4) + "\n";
   d += "#define FOG_MODE " + std::to_string((key >> kFogShift) & 3) + "\n";
@@ -55,7 +57,8 @@ LitProgram* Renderer::Impl::LitVariant(uint32_t key) {
   auto u = [&p](const char* n) { return glGetUniformLocation(p.id, n); };
   p.u = {u("uViewProj"), u("uLightViewProj"), u("uTexST"), u("uNormalBias"), u("uTex"), u("uShadowMap"),
          u("uLightDir"), u("uLightColor"), u("uAmbient"), u("uShadow"), u("uShadowTexel"), u("uCutoff"),
-         u("uFog"), u("uFogColor"), u("uCameraPos"), u("uShadowFade")};
+         u("uFog"), u("uFogColor"), u("uCameraPos"), u("uShadowFade"), u("uSplatMap"),
+         {u("uLayer0"), u("uLayer1"), u("uLayer2"), u("uLayer3")}, u("uLayerTiles")};
   return &p;
 }
 
@@ -117,8 +120,22 @@ bool Renderer::Impl::UseLitProgram(const DrawItem& item) {
 void Renderer::Impl::SetItemState(const DrawItem& item) {
   GLuint plain = item.decal ? spot : white;
   glBindTexture(GL_TEXTURE_2D, item.texture && *item.texture ? cache.Texture(*item.texture) : plain);
-  glUniform4fv(litInUse->u.texST, 1, glm::value_ptr(item.texST));
-  glUniform1f(litInUse->u.cutoff, item.cutoff);
+  const render_detail::LitUniforms& u = litInUse->u;
+  glUniform4fv(u.texST, 1, glm::value_ptr(item.texST));
+  glUniform1f(u.cutoff, item.cutoff);
+  if (!item.splat) return;
+  // Units 2 to 6: the splat map and the layers (unit 1 is the shadow map).
+  const SplatLayers& s = *item.splat;
+  glUniform1i(u.splatMap, 2);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, cache.Texture(s.map.shared()));
+  for (int i = 0; i < SplatLayers::kMaxLayers; ++i) {
+    glUniform1i(u.layerTex[i], 3 + i);
+    glActiveTexture(GLenum(GL_TEXTURE3 + i));
+    glBindTexture(GL_TEXTURE_2D, i < s.count && s.layers[size_t(i)] ? cache.Texture(s.layers[size_t(i)].shared()) : white);
+  }
+  glUniform4fv(u.layerTiles, 1, glm::value_ptr(s.tilesPerMetre));
+  glActiveTexture(GL_TEXTURE0);
 }
 
 void Renderer::Impl::DrawLitBatches(const std::vector<render_detail::Batch>& batches, const Mat4& viewProj,

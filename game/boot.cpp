@@ -40,6 +40,7 @@
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
 #include "game/sandbox/play_button.h"
+#include "game/vehicles/vehicle_registration.h"
 
 namespace rimfire {
 
@@ -93,6 +94,7 @@ void RegisterTypes() {
   GrenadeFuse::Register();
   RegisterSoldierTypes();
   RegisterTrainingTurret();
+  RegisterVehicleTypes();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();
 }

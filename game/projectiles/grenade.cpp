@@ -14,6 +14,7 @@
 #include "game/core/events.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
 #include "game/player/player_behaviour.h"
+#include "game/vehicles/vehicle_hp.h"
 
 namespace rimfire {
 
@@ -157,6 +158,8 @@ void PlayerGrenade::AbstractImpact(const std::vector<rf::Collider*>& colliders) 
       soldier->OnGrenadeHit(this);
     else if (auto* player = o->GetComponent<PlayerBehaviour>())
       player->OnGrenadeHit(this);
+    else if (auto* car = o->GetComponentInParent<VehicleHP>())
+      car->Explode();  // a car's colliders sit below its root; it blows up once however many are hit
   }
 }
 

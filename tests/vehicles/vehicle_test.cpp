@@ -12,6 +12,7 @@
 #include "engine/render/particle_system.h"
 #include "game/core/custom_extensions.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
+#include "game/projectiles/grenade.h"
 #include "engine/core/layers.h"
 #include "tests/vehicles/vehicle_scene.h"
 
@@ -154,6 +155,41 @@ TEST_F(VehicleSceneTest, SteeringLeftTurnsLeftAndRightTurnsRight) {
       // The front wheels show the steering angle.
       EXPECT_NEAR(car->wheelDrive()->angle, car->wheelDrive()->maxAngle * steer, 1e-4f);
     }
+}
+
+TEST_F(VehicleSceneTest, AHardTurnAtSpeedRollsTheTallPickupButNotTheHatchback) {
+  struct Case {
+    const char* what;
+    const char* path;
+    float runUp;  // seconds of full throttle before the wheel is thrown over
+    bool rolls;
+  };
+  const Case cases[] = {
+      {"the pickup at about 18 m/s", kPickup, 8, true},
+      {"the pickup at about 13 m/s", kPickup, 5, false},
+      {"the hatchback at about 22 m/s", kHatchback, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.Clear();
+    SetUp();
+    Vehicle* car = LoadCar(c.path);
+    LoadPlayer({-2.5f, 0, 0}, 90);
+    Seconds(0.5f);
+    GetIn(*car);
+    InputController::VerticalMovement = 1;
+    Seconds(c.runUp);
+    InputController::HorizontalMovement = 1;
+    float lowest = 1;
+    for (int i = 0; i < 180; ++i) {
+      Step();
+      lowest = std::min(lowest, car->transform().up().y);
+    }
+    if (c.rolls)
+      EXPECT_LT(lowest, 0.2f);  // on its side or its roof
+    else
+      EXPECT_GT(lowest, 0.9f);
+  }
 }
 
 TEST_F(VehicleSceneTest, TorquesGoToTheWheelsTheDriveTypeNames) {
@@ -387,6 +423,19 @@ TEST_F(VehicleSceneTest, ACarExplodesOnceAndItsBurntShellCannotBeEntered) {
   EXPECT_TRUE(car->gameObject()->activeInHierarchy());
   player->FireHitObject = car->gameObject()->Find("Hull");
   EXPECT_FALSE(ability->CheckNearbyVehicles());
+}
+
+TEST_F(VehicleSceneTest, AGrenadeBlowsUpTheCarsInsideItsRadiusOnly) {
+  Vehicle* near = LoadCar(kHatchback, {0, 0.6f, 0});
+  Vehicle* far = LoadCar(kPickup, {12, 0.8f, 0});
+  Seconds(0.5f);
+  std::string error;
+  rf::TemplateRef grenade = rf::LoadTemplate("assets/templates/grenade.json", error);
+  ASSERT_TRUE(grenade) << error;
+  rf::GameObject* g = grenade.Instantiate(world, Vec3(0, 0.3f, 3), rf::math::kIdentity);
+  g->GetComponent<AbstractGrenade>()->Explode();
+  EXPECT_TRUE(near->GetComponent<VehicleHP>()->WasExplode());
+  EXPECT_FALSE(far->GetComponent<VehicleHP>()->WasExplode());
 }
 
 TEST_F(VehicleSceneTest, HardCrashesWearTheCarDownUntilItExplodes) {

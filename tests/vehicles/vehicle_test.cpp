@@ -13,6 +13,7 @@
 #include "game/core/custom_extensions.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
 #include "game/projectiles/grenade.h"
+#include "game/enemies/zombies/zombie_behaviour.h"
 #include "engine/core/layers.h"
 #include "tests/vehicles/vehicle_scene.h"
 
@@ -326,17 +327,22 @@ TEST_F(VehicleSceneTest, ACarAtSpeedKnocksDownSoldiersAndOthersAndASlowTouchDoes
   std::string error;
   rf::TemplateRef soldierTemplate = rf::LoadTemplate("assets/templates/soldier.json", error);
   ASSERT_TRUE(soldierTemplate) << error;
+  rf::TemplateRef zombieTemplate = rf::LoadTemplate("assets/templates/zombie.json", error);
+  ASSERT_TRUE(zombieTemplate) << error;
+  enum Kind { Soldier, Zombie, Walker };  // a walker answers the entry point
   struct Case {
     const char* what;
-    bool soldier;   // the shipped soldier, else a walker answering the entry point
+    Kind kind;
     float throttle;
     bool knocked;
   };
   const Case cases[] = {
-      {"a soldier run into at speed dies", true, 1, true},
-      {"a soldier touched at a crawl stands", true, 0.08f, false},
-      {"a walker run into at speed is told", false, 1, true},
-      {"a walker touched at a crawl is not", false, 0.08f, false},
+      {"a soldier run into at speed dies", Soldier, 1, true},
+      {"a soldier touched at a crawl stands", Soldier, 0.08f, false},
+      {"a zombie run into at speed dies", Zombie, 1, true},
+      {"a zombie touched at a crawl stands", Zombie, 0.08f, false},
+      {"a walker run into at speed is told", Walker, 1, true},
+      {"a walker touched at a crawl is not", Walker, 0.08f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -345,11 +351,15 @@ TEST_F(VehicleSceneTest, ACarAtSpeedKnocksDownSoldiersAndOthersAndASlowTouchDoes
     Vehicle* car = LoadCar(kHatchback);
     LoadPlayer({-2, 0, 0}, 90);
     EnemyBehaviour* soldier = nullptr;
+    ZombieBehaviour* zombie = nullptr;
     Pedestrian* walker = nullptr;
-    if (c.soldier) {
-      // Facing away, so it does not start a fight before the car arrives.
-      soldier = soldierTemplate.Instantiate(world, Vec3(0, 0, 24), rf::math::FromEuler({0, 0, 0}))->GetComponent<EnemyBehaviour>();
+    // Facing away, so they do not come for the player before the car arrives.
+    if (c.kind == Soldier) {
+      soldier = soldierTemplate.Instantiate(world, Vec3(0, 0, 24), rf::math::kIdentity)->GetComponent<EnemyBehaviour>();
       ASSERT_TRUE(soldier);
+    } else if (c.kind == Zombie) {
+      zombie = zombieTemplate.Instantiate(world, Vec3(0, 0, 24), rf::math::kIdentity)->GetComponent<ZombieBehaviour>();
+      ASSERT_TRUE(zombie);
     } else {
       rf::GameObject* o = world.CreateObject("Walker");
       o->transform().SetPosition({0, 0, 24});
@@ -361,6 +371,7 @@ TEST_F(VehicleSceneTest, ACarAtSpeedKnocksDownSoldiersAndOthersAndASlowTouchDoes
     }
     EventRecorder events;
     events.Watch(Events::EnemyKilled);
+    events.Watch(Events::ZobmieKilled);
     Seconds(0.5f);
     GetIn(*car);
     InputController::VerticalMovement = c.throttle;
@@ -370,9 +381,12 @@ TEST_F(VehicleSceneTest, ACarAtSpeedKnocksDownSoldiersAndOthersAndASlowTouchDoes
       speedAtContact = car->Speed();
     }
     Seconds(c.knocked ? 0.5f : 6);
-    if (c.soldier) {
+    if (soldier) {
       EXPECT_EQ(!soldier->IsAlive(), c.knocked);
       EXPECT_EQ(events.Count("EnemyKilled"), c.knocked ? 1 : 0);
+    } else if (zombie) {
+      EXPECT_EQ(!zombie->IsAlive(), c.knocked);
+      EXPECT_EQ(events.Count("ZobmieKilled"), c.knocked ? 1 : 0);
     } else {
       EXPECT_EQ(walker->hits, c.knocked ? 1 : 0);
     }

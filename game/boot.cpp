@@ -31,6 +31,7 @@
 #include "game/ui/hud/combat_hud.h"
 #include "game/enemies/soldiers/enemy_weapon.h"
 #include "game/sandbox/training_turret.h"
+#include "game/sandbox/crowd_stress.h"
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
 #include "game/sandbox/play_button.h"
@@ -81,6 +82,7 @@ void RegisterTypes() {
   RegisterCombatHud();
   RegisterEnemyWeapon();
   RegisterTrainingTurret();
+  RegisterCrowdStress();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();
 }

@@ -3,6 +3,7 @@
 // stops its ground check.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/physics/bullet_internal.h"
 
@@ -59,7 +60,12 @@ struct RayQuery : btCollisionWorld::RayResultCallback {
   Found closest;
   std::vector<Found> hits;
 
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(proxy); }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!filter.Accepts(proxy)) return false;
+    // A one-shape body the ray starts in is passed through: no need to intersect it at all.
+    const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return b->compound || b->children.size() != 1 || !detail::ContainsPoint(*b, b->children[0], from);
+  }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(r.m_collisionObject);
@@ -111,16 +117,49 @@ struct OverlapQuery : btCollisionWorld::ContactResultCallback {
   }
 };
 
+/// A sphere swept from `start`: the colliders the sphere overlaps there are passed through.
+/// Which those are is settled as Bullet's broadphase offers each body, before its narrow phase:
+/// a sweep that starts inside a body (a character's ground check inside its own capsule) would
+/// otherwise run the costly deep-penetration solver only to throw the hit away.
 struct SweepQuery : btCollisionWorld::ConvexResultCallback {
   Filter filter;
-  const std::vector<Collider*>* ignore = nullptr;
+  btVector3 start;
+  float radius = 0;
+  btCollisionWorld* world = nullptr;
+  btCollisionObject* probe = nullptr;  // the start sphere, for bodies of triangles
+  std::vector<Collider*>* ignore = nullptr;  // parts of compound bodies the sphere starts in
   Found closest;
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(proxy); }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!filter.Accepts(proxy)) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(o);
+    size_t inside = 0;
+    for (size_t i = 0; i < b->children.size(); ++i) {
+      if (!StartsIn(*b, int(i), o)) continue;
+      ++inside;
+      if (b->compound) ignore->push_back(b->children[i].collider.Get());
+    }
+    return inside < b->children.size();
+  }
+  bool StartsIn(const PhysicsBody& b, int child, btCollisionObject* o) const {
+    const detail::ChildShape& c = b.children[size_t(child)];
+    if (auto overlaps = detail::SphereOverlaps(b, c, start, radius)) return *overlaps;
+    // Meshes and heightfields: Bullet's own test, for this one body.
+    struct Touch : btCollisionWorld::ContactResultCallback {
+      bool any = false;
+      btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                               const btCollisionObjectWrapper*, int, int) override {
+        any = any || cp.getDistance() <= 0;
+        return 0;
+      }
+    } touch;
+    world->contactPairTest(probe, o, touch);
+    return touch.any;
+  }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
     const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(r.m_hitCollisionObject);
     Collider* c = filter.ColliderOf(b, ChildOf(b, r.m_localShapeInfo));
-    if (!c || (ignore && std::find(ignore->begin(), ignore->end(), c) != ignore->end()))
-      return m_closestHitFraction;
+    if (!c || std::find(ignore->begin(), ignore->end(), c) != ignore->end()) return m_closestHitFraction;
     btVector3 n = normalInWorld
                       ? r.m_hitNormalLocal
                       : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -155,6 +194,37 @@ bool ContainsPoint(const PhysicsBody& body, const ChildShape& child, const btVec
       return (p - q).length() <= cap.getRadius();
     }
     default: return false;
+  }
+}
+
+std::optional<bool> SphereOverlaps(const PhysicsBody& body, const ChildShape& child, const btVector3& center,
+                                   float radius) {
+  if (!child.btShape) return false;
+  btTransform world = body.object->getWorldTransform();
+  if (body.compound) world = world * child.local;
+  btVector3 p = world.invXform(center);
+  switch (child.shape.kind) {
+    case ColliderShape::Kind::Box: {
+      btVector3 h = static_cast<const btBoxShape&>(*child.btShape).getHalfExtentsWithMargin();
+      btVector3 q(std::clamp(float(p.x()), -float(h.x()), float(h.x())),
+                  std::clamp(float(p.y()), -float(h.y()), float(h.y())),
+                  std::clamp(float(p.z()), -float(h.z()), float(h.z())));
+      return (p - q).length2() <= radius * radius;
+    }
+    case ColliderShape::Kind::Sphere: {
+      float r = static_cast<const btSphereShape&>(*child.btShape).getRadius() + radius;
+      return p.length2() <= r * r;
+    }
+    case ColliderShape::Kind::Capsule: {
+      auto& cap = static_cast<const btCapsuleShape&>(*child.btShape);
+      int axis = cap.getUpAxis();
+      float half = cap.getHalfHeight();
+      btVector3 q(0, 0, 0);
+      q[axis] = std::clamp(float(p[axis]), -half, half);
+      float r = cap.getRadius() + radius;
+      return (p - q).length2() <= r * r;
+    }
+    default: return std::nullopt;
   }
 }
 
@@ -215,12 +285,20 @@ std::optional<RaycastHit> PhysicsSystem::SphereCast(Vec3 origin, float radius, V
                                                     QueryTriggerInteraction triggers) {
   float dirLength = math::Length(direction);
   if (dirLength < 1e-6f || !(maxDistance > 0) || !(radius > 0)) return std::nullopt;
-  std::vector<Collider*> inside = OverlapSphere(origin, radius, mask, triggers);
+  _impl->SyncStructure();
   float length = std::min(maxDistance, kLongest);
   btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(origin)));
   SweepQuery q;
   q.filter = {mask, HitsTriggers(triggers)};
-  q.ignore = &inside;
+  q.start = ToBt(origin);
+  q.radius = radius;
+  q.world = _impl->dynamics.get();
+  q.probe = &probe;
+  _impl->queryScratch.clear();
+  q.ignore = &_impl->queryScratch;
   btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   btTransform to(btQuaternion::getIdentity(), ToBt(origin + direction / dirLength * length));
   _impl->dynamics->convexSweepTest(&sphere, from, to, q);

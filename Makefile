@@ -22,8 +22,9 @@ test: build
 	@$(BUILD)/rimfire --check-scenes --headless
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
+# Every benchmark program pinned to one core (BENCH_CPU, default 2), then the figures side by side.
 bench: build
-	@for b in $(BUILD)/bench/bm_*; do echo "== $$b"; $$b; done
+	@scripts/bench.py $(BUILD)
 
 fuzz:
 	@RIMFIRE_FUZZ=1 scripts/install-deps.sh

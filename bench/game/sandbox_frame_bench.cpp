@@ -18,8 +18,8 @@ namespace {
 
 // Measured on 2026-12-24 (Debian 12, one core) before casts skipped the colliders they start
 // in ahead of Bullet's narrow phase and before frames stopped allocating.
-constexpr double kTodayFrameMs = 0;
-constexpr double kTodayAllocsPerFrame = 0;
+constexpr double kTodayFrameMs = 0.047;
+constexpr double kTodayAllocsPerFrame = 34;
 
 constexpr int kWarmUp = 240;    // the level loads, the player lands, the HUD settles
 constexpr int kMeasured = 2000;

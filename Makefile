@@ -1,34 +1,19 @@
-# The two set-up commands of the README: `make play` and `make test`.
+# For those who have make: the same commands as ./run (which installs make itself when missing).
 PRESET ?= default
-BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
+RUN    := PRESET=$(PRESET) JOBS=$(JOBS) ./run
 
-.PHONY: deps configure build play test bench fuzz clean format
+.PHONY: deps build play test bench fuzz clean format
 
-deps:
-	@scripts/install-deps.sh
+deps build test bench:
+	@$(RUN) $@
 
-configure: deps
-	@cmake --preset $(PRESET) > /dev/null
-
-build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
-
-play: build
-	$(BUILD)/rimfire $(ARGS)
-
-test: build
-	@$(BUILD)/rimfire --check-scenes --headless
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
-
-# Every benchmark program pinned to one core (BENCH_CPU, default 2), then the figures side by side.
-bench: build
-	@scripts/bench.py $(BUILD)
+play:
+	@$(RUN) play $(ARGS)
 
 fuzz:
-	@RIMFIRE_FUZZ=1 scripts/install-deps.sh
-	@scripts/fuzz.sh $(FUZZ_SECONDS)
+	@$(RUN) fuzz $(FUZZ_SECONDS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

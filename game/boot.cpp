@@ -13,6 +13,7 @@
 #include "engine/physics/physics_registry.h"
 #include "engine/render/install.h"
 #include "engine/render/render_types.h"
+#include "engine/terrain/terrain.h"
 #include "engine/scene/reflect.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/image.h"
@@ -22,14 +23,19 @@
 #include "engine/ui/ui_types.h"
 #include "game/camera/tps_camera.h"
 #include "game/core/base.h"
+#include "game/core/desired_frame_rate.h"
 #include "game/core/desktop_input.h"
 #include "game/core/game_manager.h"
 #include "game/core/startup.h"
 #include "game/player/player_registration.h"
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
+#include "game/core/load_error_notice.h"
 #include "game/ui/hud/combat_hud.h"
-#include "game/enemies/soldiers/enemy_weapon.h"
+#include "game/ui/hud/radar.h"
+#include "game/ui/hud/grenade_fuse.h"
+#include "game/projectiles/grenade.h"
+#include "game/enemies/soldiers/soldier_registration.h"
 #include "game/sandbox/training_turret.h"
 #include "game/sandbox/crowd_stress.h"
 #include "game/projectiles/bullet.h"
@@ -68,6 +74,7 @@ void RegisterTypes() {
   rf::RegisterRenderTypes();
   rf::RegisterPhysicsTypes();
   rf::RegisterNavTypes();
+  rf::RegisterTerrainTypes();
   rf::RegisterAudioTypes();
   rf::RegisterAnimationTypes();
   rf::RegisterUiTypes();
@@ -76,11 +83,16 @@ void RegisterTypes() {
   RegisterPlayerTypes();
   TPSCamera::Register();
   DesktopInput::Register();
+  RegisterDesiredFrameRate();
   RegisterFlyCamera();
   RegisterPlayButton();
   RegisterFlowPanels();
+  RegisterLoadErrorNotice();
   RegisterCombatHud();
-  RegisterEnemyWeapon();
+  RegisterRadar();
+  RegisterGrenades();
+  GrenadeFuse::Register();
+  RegisterSoldierTypes();
   RegisterTrainingTurret();
   RegisterCrowdStress();
   rf::RegisterComponent<GameManager>();
@@ -116,6 +128,8 @@ int CheckScenes(const rf::AppOptions& options) {
   for (auto& path : scenes) {
     rf::SceneDesc desc = rf::ReadSceneFile(path);
     errors.insert(errors.end(), desc.errors.begin(), desc.errors.end());
+    if (desc.ok())
+      for (auto& e : rf::CheckSceneNav(desc)) errors.push_back(e);
     warnings.insert(warnings.end(), desc.warnings.begin(), desc.warnings.end());
   }
   int templates = 0;

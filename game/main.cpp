@@ -1,5 +1,7 @@
 // Rimfire: the game's entry point.
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,7 +11,8 @@
 #include "engine/scene/scene_list.h"
 #include "game/boot.h"
 
-int main(int argc, char** argv) {
+namespace {
+int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   rf::ParseResult parsed = rf::ParseArgs(args);
   if (!parsed.options) {
@@ -29,4 +32,29 @@ int main(int argc, char** argv) {
   rf::App app(*parsed.options);
   rimfire::Boot(app);
   return app.Run();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  // An error that escapes a thread of its own ends the run the same plain way.
+  std::set_terminate([] {
+    std::string what = "unknown";
+    try {
+      if (auto e = std::current_exception()) std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      what = ex.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "rimfire: unexpected error: %s\n", what.c_str());
+    std::_Exit(1);
+  });
+  // The last safety net: an error nothing else caught is reported plainly, not as an abort.
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "rimfire: unexpected error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "rimfire: unexpected error\n");
+  }
+  return 1;
 }

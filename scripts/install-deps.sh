@@ -8,6 +8,8 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libbullet-dev librecast-dev libopenal-dev nlohmann-json3-dev
   libtinygltf-dev libglm-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev fonts-dejavu-core
 )
+# The benchmark summary is a Python script.
+if [ "${RIMFIRE_BENCH:-0}" = 1 ]; then PACKAGES+=(python3); fi
 # The scene-parser fuzzer needs clang's libFuzzer runtime.
 if [ "${RIMFIRE_FUZZ:-0}" = 1 ]; then PACKAGES+=(clang libclang-rt-14-dev); fi
 
@@ -20,7 +22,14 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo > /dev/null; then
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Run this once as root (or install sudo) so that apt-get can install them." >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq

@@ -1,6 +1,7 @@
 // make_textures: paints the game's textures into PNG files: the surfaces of the training
-// ground (concrete, wood, metal, ground, crate, hazard stripes), the bullet-hole decal and the
-// HUD sprites (crosshairs, hit-marker arrow).
+// ground (concrete, wood, metal, ground, crate, hazard stripes), the painted terrain layers
+// (grass, dirt, rock, ploughed field), the bullet-hole and scorch decals and the HUD sprites
+// (crosshairs, hit-marker arrow, the radar's disc and markers, the grenade's fuse ring).
 //   make_textures [folder]   (default: assets/textures)
 // Every texture comes from a fixed seed, so the output is identical on every run.
 #include <stb/stb_image_write.h>
@@ -165,7 +166,71 @@ Rgba Hazard(float u, float v) {
   return s < 0.5f ? red : white;
 }
 
+// ---------------------------------------------------------------- terrain layers (tile seamlessly)
+// Seen from a few metres over a wide area, so the detail is fine and the large-scale tone calm:
+// the splat map paints the big shapes.
+
+Rgba TerrainGrass(float u, float v) {
+  static const TileNoise n(51), blade(52), dry(53);
+  float tone = n.Fractal(u, v, 4, 4);
+  float fine = blade.Fractal(u, v, 64, 2);
+  float straw = Smooth(0.55f, 0.8f, dry.Fractal(u, v, 8, 3));
+  Rgba lush = Scale({0.3f, 0.43f, 0.18f, 1}, 0.82f + 0.22f * tone);
+  Rgba dried = Scale({0.5f, 0.48f, 0.26f, 1}, 0.85f + 0.2f * tone);
+  Rgba c = Mix(lush, dried, straw * 0.55f);
+  return Scale(c, 0.8f + 0.35f * fine);
+}
+
+Rgba TerrainDirt(float u, float v) {
+  static const TileNoise n(61), pebble(62), rut(63);
+  float soil = n.Fractal(u, v, 4, 5);
+  float stones = pebble.Value(u, v, 96);
+  Rgba c = Scale({0.46f, 0.37f, 0.27f, 1}, 0.8f + 0.3f * soil);
+  if (stones > 0.86f) c = Mix(c, {0.62f, 0.58f, 0.52f, 1}, Smooth(0.86f, 0.95f, stones));
+  if (stones < 0.06f) c = Scale(c, 0.78f);
+  c = Scale(c, 0.92f + 0.1f * rut.Fractal(u, v, 32, 2));
+  return c;
+}
+
+Rgba TerrainRock(float u, float v) {
+  static const TileNoise n(71), crack(72), lichen(73);
+  float body = n.Fractal(u, v, 4, 6);
+  float strata = std::sin((v * 6 + body * 1.6f) * 6.2831853f) * 0.5f + 0.5f;
+  Rgba c = Scale({0.5f, 0.49f, 0.46f, 1}, 0.72f + 0.3f * body + 0.08f * strata);
+  float k = crack.Fractal(u, v, 16, 3);
+  if (std::abs(k - 0.5f) < 0.02f) c = Scale(c, 0.6f);
+  float moss = Smooth(0.62f, 0.78f, lichen.Fractal(u, v, 8, 3));
+  return Mix(c, {0.36f, 0.4f, 0.24f, 1}, moss * 0.5f);
+}
+
+Rgba TerrainField(float u, float v) {
+  static const TileNoise n(81), clod(82), stubble(83);
+  // Ploughed furrows along u with stubble on the ridges: a harvested field.
+  float row = std::sin(v * 16 * 6.2831853f) * 0.5f + 0.5f;
+  float soil = n.Fractal(u, v, 4, 4);
+  Rgba c = Scale({0.4f, 0.3f, 0.2f, 1}, 0.7f + 0.3f * row + 0.15f * soil);
+  float s = stubble.Value(u, v, 128);
+  if (row > 0.6f && s > 0.7f) c = Mix(c, {0.66f, 0.58f, 0.36f, 1}, 0.7f);
+  if (clod.Value(u, v, 64) > 0.9f) c = Scale(c, 0.75f);
+  return c;
+}
+
 // ---------------------------------------------------------------- decals and sprites
+
+// The soot a grenade leaves: a dark ragged star, blackest at the centre, fading out with
+// streaks thrown outward.
+Rgba Scorch(float u, float v) {
+  static const TileNoise n(61), grain(62);
+  float dx = u - 0.5f, dy = v - 0.5f;
+  float r = std::hypot(dx, dy) * 2;
+  float angle = std::atan2(dy, dx) / 6.2831853f + 0.5f;
+  float streaks = n.Fractal(angle, 0.5f, 16, 3);
+  float reach = 0.55f + 0.4f * streaks;
+  float soot = 1 - Smooth(0.15f, reach, r);
+  soot *= 0.75f + 0.25f * grain.Fractal(u, v, 8, 4);
+  float k = 0.03f + 0.06f * (1 - soot);
+  return {k, k * 0.92f, k * 0.85f, Clamp01(soot * 1.1f)};
+}
 
 Rgba BulletHole(float u, float v) {
   static const TileNoise n(51);
@@ -232,6 +297,63 @@ Rgba HitArrow(float u, float v) {
   return Outlined(Cover(d), Cover(d - 2.5f));
 }
 
+
+// ---------------------------------------------------------------- radar
+
+// The radar disc, 256 x 256: a dark glass disc with range rings at a third and two thirds, a
+// cross through the centre and a bright rim, all faint enough that markers read on top.
+Rgba RadarDisc(float u, float v) {
+  float x = u * 256 - 128, y = v * 256 - 128;
+  float r = std::hypot(x, y);
+  float disc = Cover(r - 124);
+  if (disc <= 0) return {0, 0, 0, 0};
+  Rgba glass = Mix(Rgba{0.05f, 0.12f, 0.10f, 0.62f}, Rgba{0.02f, 0.05f, 0.05f, 0.70f}, Clamp01(r / 124));
+  float line = 0;
+  for (float ring : {41.0f, 82.0f}) line = std::max(line, Cover(std::abs(r - ring) - 0.75f));
+  line = std::max(line, Cover(std::abs(x) - 0.6f) * (r < 120 ? 1.0f : 0.0f));
+  line = std::max(line, Cover(std::abs(y) - 0.6f) * (r < 120 ? 1.0f : 0.0f));
+  Rgba c = Mix(glass, Rgba{0.45f, 0.95f, 0.7f, 0.8f}, line * 0.45f);
+  float rim = Cover(std::abs(r - 121.5f) - 2.0f);
+  c = Mix(c, Rgba{0.75f, 1.0f, 0.85f, 0.95f}, rim);
+  c.a *= disc;
+  return c;
+}
+
+// The player at the centre of the disc: an arrow pointing up (the way the player faces).
+Rgba RadarPlayer(float u, float v) {
+  float x = u * 64 - 32, y = v * 64 - 32;
+  // A triangle from (0, 26) to (+-18, -20) with a notch at the back, at (0, -10).
+  auto edge = [](float px, float py, float ax, float ay, float bx, float by) {
+    float nx = by - ay, ny = ax - bx, len = std::hypot(nx, ny);
+    return ((px - ax) * nx + (py - ay) * ny) / len;
+  };
+  // Two counter-clockwise halves, since the notch makes the whole shape concave.
+  float right = std::max({edge(x, y, 0, 26, 0, -10), edge(x, y, 0, -10, 18, -20), edge(x, y, 18, -20, 0, 26)});
+  float left = std::max({edge(x, y, 0, 26, -18, -20), edge(x, y, -18, -20, 0, -10), edge(x, y, 0, -10, 0, 26)});
+  float d = std::min(right, left);
+  return Outlined(Cover(d), Cover(d - 2.5f));
+}
+
+// The grenade's fuse ring, 128 x 128: filled radially by the fuse left.
+Rgba FuseRing(float u, float v) {
+  float r = std::hypot(u * 128 - 64, v * 128 - 64);
+  float d = std::abs(r - 52) - 7;
+  return Outlined(Cover(d), Cover(d - 2.5f));
+}
+
+// A soldier: a round dot with a dark outline (tinted red by the marker's image colour).
+Rgba RadarEnemy(float u, float v) {
+  float d = std::hypot(u * 32 - 16, v * 32 - 16) - 11;
+  return Outlined(Cover(d), Cover(d - 2.5f));
+}
+
+// A zombie: a diamond, so it stays apart from a soldier's dot even without colour.
+Rgba RadarZombie(float u, float v) {
+  float x = std::abs(u * 32 - 16), y = std::abs(v * 32 - 16);
+  float d = (x + y - 13) * 0.7071f;
+  return Outlined(Cover(d), Cover(d - 2.5f));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,9 +366,19 @@ int main(int argc, char** argv) {
   ok &= Write(folder, "ground.png", 256, 256, surface(Ground));
   ok &= Write(folder, "crate.png", 256, 256, surface(Crate));
   ok &= Write(folder, "hazard.png", 128, 128, surface(Hazard));
+  ok &= Write(folder, "terrain/grass.png", 256, 256, surface(TerrainGrass));
+  ok &= Write(folder, "terrain/dirt.png", 256, 256, surface(TerrainDirt));
+  ok &= Write(folder, "terrain/rock.png", 256, 256, surface(TerrainRock));
+  ok &= Write(folder, "terrain/field.png", 256, 256, surface(TerrainField));
   ok &= Write(folder, "bullet_hole.png", 64, 64, surface(BulletHole));
+  ok &= Write(folder, "scorch.png", 128, 128, surface(Scorch));
   ok &= Write(folder, "ui/crosshair.png", 64, 64, surface(Crosshair));
   ok &= Write(folder, "ui/crosshair_enemy.png", 64, 64, surface(CrosshairEnemy));
   ok &= Write(folder, "ui/hit_arrow.png", 64, 64, surface(HitArrow));
+  ok &= Write(folder, "ui/fuse_ring.png", 128, 128, surface(FuseRing));
+  ok &= Write(folder, "ui/radar_disc.png", 256, 256, surface(RadarDisc));
+  ok &= Write(folder, "ui/radar_player.png", 64, 64, surface(RadarPlayer));
+  ok &= Write(folder, "ui/radar_enemy.png", 32, 32, surface(RadarEnemy));
+  ok &= Write(folder, "ui/radar_zombie.png", 32, 32, surface(RadarZombie));
   return ok ? 0 : 1;
 }

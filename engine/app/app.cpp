@@ -55,10 +55,11 @@ bool App::Setup(int& exitCode) {
     std::string err;
     auto s = InputScript::Load(_options.input, err);
     if (!s) {
-      log::Error("input script " + _options.input + ": " + err);
+      log::Error("input script " + err);
       exitCode = 1;
       return false;
     }
+    for (auto& w : s->warnings()) log::Warning("input script " + w);
     _script = std::make_unique<InputScript>(std::move(*s));
   }
   Input().mouseAsTouch = _options.touch;

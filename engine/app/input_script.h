@@ -30,27 +30,35 @@ struct ScriptEvent {
   TouchPhase phase = TouchPhase::Began;
   GamepadButton padButton = GamepadButton::A;
   bool rightStick = false;
-  bool applied = false;
 };
 
 class InputScript {
  public:
-  /// Parses a script; on failure returns nothing and sets `error` (naming the event index).
+  /// Parses a script; on failure returns nothing and sets `error` (the JSON path of the bad
+  /// value, or the line and column of a syntax error). Unknown keys only warn (`warnings()`).
   static std::optional<InputScript> Parse(const std::string& text, std::string& error);
+  /// Reads a regular file (a FIFO or a folder is refused); errors begin with the path.
   static std::optional<InputScript> Load(const std::string& path, std::string& error);
 
-  /// Applies every event due by `frame` / `time` that has not been applied yet.
+  /// Applies every event due by `frame` / `time` that has not been applied yet, in file order.
+  /// Each event is looked at once over the whole run, however many wait for later.
   void Apply(long frame, double time, InputState& input);
-  bool finished() const { return _next >= _events.size(); }
+  bool finished() const { return _nextByFrame >= _byFrame.size() && _nextByTime >= _byTime.size(); }
   /// True when a "quit" event has been applied.
   bool quitRequested() const { return _quit; }
   /// The focus state the last applied "focus" event asked for, once (then empty).
   std::optional<bool> TakeFocusChange() { return std::exchange(_focus, std::nullopt); }
   const std::vector<ScriptEvent>& events() const { return _events; }
+  /// Unknown keys met while parsing, each with its JSON path.
+  const std::vector<std::string>& warnings() const { return _warnings; }
 
  private:
-  std::vector<ScriptEvent> _events;
-  size_t _next = 0;
+  void Apply(const ScriptEvent& ev, InputState& input);
+  std::vector<ScriptEvent> _events;            // in file order
+  std::vector<size_t> _byFrame, _byTime;       // indices, ordered by moment (file order on ties)
+  size_t _nextByFrame = 0, _nextByTime = 0;
+  std::vector<size_t> _due;                    // scratch: the events due this frame
+  std::vector<std::string> _warnings;
   bool _quit = false;
   std::optional<bool> _focus;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace rf {
 namespace {
@@ -151,13 +152,34 @@ void InputState::OnGamepadConnected(bool connected) {
   gamepadMove = gamepadLook = Vec2(0);
 }
 
+namespace {
+// Device values are checked before they reach the game: a broken driver or script could send
+// NaN or a motion of 1e300 pixels, which would poison every position computed from it.
+constexpr float kMaxMouseMotion = 10000;  // pixels in one frame, far beyond a fast flick
+constexpr float kMaxPosition = 1e6f;      // pixels, for pointer and touch positions
+// NaN reads as 0; anything else, infinities included, is cut to +-limit.
+Vec2 Bound(Vec2 v, float limit) {
+  return glm::clamp(Vec2(std::isnan(v.x) ? 0.0f : v.x, std::isnan(v.y) ? 0.0f : v.y), Vec2(-limit), Vec2(limit));
+}
+}  // namespace
+
 void InputState::OnMouseMove(Vec2 delta) {
-  _mouseDelta += delta;
-  _mousePosition += delta;
+  delta = Bound(delta, kMaxMouseMotion);
+  Vec2 before = _mouseDelta;
+  _mouseDelta = Bound(_mouseDelta + delta, kMaxMouseMotion);
+  _mousePosition = Bound(_mousePosition + (_mouseDelta - before), kMaxPosition);
   if (mouseAsTouch && _mouseHeld[0]) OnTouch(0, _mousePosition, TouchPhase::Moved);
 }
 
+void InputState::OnMousePosition(Vec2 position) { _mousePosition = Bound(position, kMaxPosition); }
+
+void InputState::OnScroll(float d) {
+  if (std::isfinite(d)) _scroll = std::clamp(_scroll + d, -kMaxMouseMotion, kMaxMouseMotion);
+}
+
 void InputState::OnTouch(int id, Vec2 position, TouchPhase phase) {
+  if (std::isnan(position.x) || std::isnan(position.y)) return;
+  position = Bound(position, kMaxPosition);
   auto it = std::find_if(_touches.begin(), _touches.end(), [id](const Touch& t) { return t.id == id; });
   if (phase == TouchPhase::Began) {
     if (it != _touches.end()) _touches.erase(it);
@@ -184,6 +206,7 @@ const Touch* InputState::GetTouch(int id) const {
 }
 
 void InputState::UpdateAxes(float dt) {
+  if (!std::isfinite(dt)) dt = 0;
   // Desktop feel for keys: toward the pressed direction at 3 units a second, back to rest at 3,
   // and straight through zero when the direction flips.
   auto step = [dt](float current, float target) {
@@ -197,6 +220,9 @@ void InputState::UpdateAxes(float dt) {
   };
   float keysX = float((GetKey(Key::D) || GetKey(Key::Right)) - (GetKey(Key::A) || GetKey(Key::Left)));
   float keysY = float((GetKey(Key::W) || GetKey(Key::Up)) - (GetKey(Key::S) || GetKey(Key::Down)));
+  // Sticks are -1..1; anything else from a device is cut to that, and NaN reads as rest.
+  gamepadMove = Bound(gamepadMove, 1);
+  gamepadLook = Bound(gamepadLook, 1);
   _horizontal = step(_horizontal, keysX);
   _vertical = step(_vertical, keysY);
   // The right stick turns at a steady rate whatever the frame rate.

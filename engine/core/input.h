@@ -113,8 +113,9 @@ class InputState {
   void OnGamepadButton(GamepadButton b, bool down);
   void OnGamepadConnected(bool connected);
   void OnMouseMove(Vec2 delta);
-  void OnMousePosition(Vec2 position) { _mousePosition = position; }
-  void OnScroll(float d) { _scroll += d; }
+  /// Device values are made finite and bounded (motion to 10000 px a frame).
+  void OnMousePosition(Vec2 position);
+  void OnScroll(float d);
   void OnTouch(int id, Vec2 position, TouchPhase phase);
   /// Advances the axis smoothing (and the stick look) by a real frame time in seconds.
   void UpdateAxes(float dt);

@@ -108,6 +108,11 @@ class GameObject {
   /// Activating runs the components' created/enabled steps; deactivating disables them and
   /// stops their routines.
   void SetActive(bool active);
+  /// Runs the created and enabled steps of an active object's components now when its
+  /// activation is still on its way (an ancestor's creation step is running); nothing otherwise.
+  void ActivateNow() {
+    if (_activeInHierarchy) ActivateComponents();
+  }
 
   GameObject* parent() const { return _parent; }
   const std::vector<GameObject*>& children() const { return _children; }

@@ -1,8 +1,16 @@
 #pragma once
 // The persistent key-value store: string, float and int values in one JSON file in the per-user
 // data folder (or the folder given with `--prefs DIR`). Every write is durable at once: a
-// temporary file is written, flushed to disk and renamed over the old one. A missing, empty or
-// corrupt file reads as empty; a corrupt one is kept beside it with a `.bad` suffix.
+// temporary file of this store's own is written, flushed to disk and renamed over the old one.
+// Writes hold a lock on `prefs.json.lock` and re-read the file first, so two running games
+// each keep what the other stored (the last change of a key wins).
+// What the user stored is never lost to a bad read:
+// - a file that exists but cannot be read (no permission, a folder or FIFO of that name) is
+//   left alone; the settings live in memory for the run and are not written;
+// - an empty or corrupt file reads as empty and is kept as `prefs.json.bad` (`.bad.2`, `.bad.3`
+//   ... when that name is taken);
+// - a malformed entry (wrong type, a float beyond float range, an int beyond int range) is
+//   left out with a warning, the other entries load, and the file is copied aside the same way.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -29,16 +37,23 @@ class KeyValueStore {
   void SetInt(const std::string& key, int value);
 
   const std::filesystem::path& path() const { return _path; }
+  /// False when the file exists but could not be read: changes then stay in memory.
+  bool writable() const { return _writable; }
 
   /// The per-user data folder: $XDG_DATA_HOME/rimfire or ~/.local/share/rimfire.
   static std::filesystem::path DefaultFolder();
 
  private:
   using Value = std::variant<std::string, float, int>;
+  using Values = std::map<std::string, Value>;
   void Load();
-  void Save() const;
+  void Save();
+  void Change(const std::string& key, std::optional<Value> value);
   std::filesystem::path _path;
-  std::map<std::string, Value> _values;
+  Values _values;
+  std::map<std::string, std::optional<Value>> _pending;  // changes not yet written (empty: deleted)
+  bool _cleared = false;                                 // DeleteAll since the last write
+  bool _writable = true;
 };
 
 /// The store the game uses (opened by the app; a store in the default folder otherwise).

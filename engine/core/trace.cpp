@@ -28,7 +28,9 @@ void Trace::Record(const json& fields) {
   j["frame"] = Time().frameCount;
   j["time"] = std::round(Time().unscaledTime * 10000.0) / 10000.0;
   for (auto& [k, v] : fields.items()) j[k] = v;
-  _out << j.dump() << '\n';
+  // Names come from files and players: text that is not valid UTF-8 is written with U+FFFD in
+  // place of the bad bytes rather than stopping the writer.
+  _out << j.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
   _out.flush();
 }
 
@@ -45,6 +47,12 @@ void Trace::Event(std::string_view name, const json& payload) {
 void Trace::State(const json& state) {
   if (!_out.is_open()) return;
   Record({{"state", state}});
+}
+
+std::string ValidUtf8(std::string_view text) {
+  std::string s(text);
+  std::string quoted = json(std::move(s)).dump(-1, ' ', false, json::error_handler_t::replace);
+  return json::parse(quoted).get<std::string>();
 }
 
 Trace& TraceLog() {

@@ -26,6 +26,10 @@ class Trace {
   std::ofstream _out;
 };
 
+/// `text` with every byte sequence that is not valid UTF-8 replaced by U+FFFD (JSON holds only
+/// valid UTF-8; names of files and objects may not be).
+std::string ValidUtf8(std::string_view text);
+
 /// The process trace (closed unless the app opened it with --trace).
 Trace& TraceLog();
 

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/core/file.h"
 #include "engine/scene/asset_ref.h"
 #include "engine/scene/read_context.h"
 #include "engine/scene/reflect.h"
@@ -82,25 +83,13 @@ std::string Assets::Resolve(const std::string& path) {
 }
 
 bool Assets::ReadText(const std::string& path, std::string& out, std::string& error) {
-  std::ifstream in(Resolve(path), std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the file";
-    return false;
+  std::string why;
+  switch (ReadRegularFile(Resolve(path), out, why, kMaxFileBytes)) {
+    case ReadStatus::Ok: return true;
+    case ReadStatus::Missing: error = path + ": cannot open the file"; return false;
+    case ReadStatus::Refused: error = path + ": " + why; return false;
   }
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0 || size_t(size) > kMaxFileBytes) {
-    error = path + ": not a readable file of at most 64 MB";
-    return false;
-  }
-  in.seekg(0);
-  out.resize(size_t(size));
-  in.read(out.data(), size);
-  if (!in) {
-    error = path + ": read error";
-    return false;
-  }
-  return true;
+  return false;
 }
 
 void Assets::Clear() {
@@ -115,6 +104,15 @@ bool Assets::HasLoader(std::type_index type) {
   }
   const detail::RecordInfo* r = detail::FindRecord(type);
   return r && r->make;
+}
+
+std::shared_ptr<const void> Assets::LoadRecordJson(std::type_index type, const std::string& path, std::string& error) {
+  const detail::RecordInfo* r = detail::FindRecord(type);
+  if (!r || !r->make) {
+    error = "no field table is registered for " + detail::Demangle(type.name());
+    return nullptr;
+  }
+  return LoadRecordFile(*r, path, error);
 }
 
 void Assets::AddLoader(std::type_index type, std::string typeName, ErasedLoader loader) {

@@ -119,6 +119,25 @@ void TPSCamera::FireCameraShake(const PlayerWeapon& weapon) {
       .SetId(FireShakeSequenceID);
 }
 
+void TPSCamera::ExplosionShake(float degrees) {
+  if (!cameraTransform || degrees <= 0) return;
+  KillSequence(ExplosionShakeSequenceID, false);
+  rf::Handle<rf::GameObject> lens = cameraTransform;
+  auto get = [lens] { return lens ? lens->transform().localRotation() : rf::math::kIdentity; };
+  auto set = [lens](rf::Quat q) {
+    if (lens) lens->transform().SetLocalRotation(q);
+  };
+  // Alternating kicks that shrink each time, then back to level.
+  auto kick = [&](float k) {
+    float side = degrees * k;
+    return rf::Tween::To(get, set, rf::math::FromEuler({side * 0.5f, 0, side}), 0.07f).SetEase(rf::Ease::OutSine);
+  };
+  KillSequence(FireShakeSequenceID, false);
+  Sequence({kick(1), kick(-0.55f), kick(0.3f), kick(-0.16f), kick(0.08f),
+            rf::Tween::To(get, set, rf::math::kIdentity, 0.12f).SetEase(rf::Ease::InOutSine)})
+      .SetId(ExplosionShakeSequenceID);
+}
+
 void TPSCamera::FireCameraDeviation(const PlayerWeapon& weapon) {
   float up = rf::Rng().Range(weapon.MinDeviationAlongY, weapon.MaxDeviationAlongY);
   float side = rf::Rng().Range(-weapon.DeviationAlongX, weapon.DeviationAlongX);

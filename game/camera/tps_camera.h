@@ -35,6 +35,7 @@ class TPSCamera : public Base {
   static constexpr const char* kTypeName = "TPSCamera";
   static constexpr const char* CrouchSequenceID = "crouch";
   static constexpr const char* FireShakeSequenceID = "fireSh";
+  static constexpr const char* ExplosionShakeSequenceID = "explSh";
 
   /// The player character.
   rf::Handle<rf::GameObject> target;
@@ -71,6 +72,9 @@ class TPSCamera : public Base {
   /// Rolls the lens to +-CameraShakeForce degrees and back over ShootFrequency seconds; one
   /// shake at a time.
   void FireCameraShake(const PlayerWeapon& weapon);
+  /// A blast nearby: the lens shakes about `degrees` of roll and pitch, dying away over half a
+  /// second; a stronger blast replaces a weaker shake under way.
+  void ExplosionShake(float degrees);
   /// Kicks the aim up and sideways by the weapon's deviations (on foot only).
   void FireCameraDeviation(const PlayerWeapon& weapon);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/ui/text.h"
+
 namespace rimfire {
 
 float CustomExtensions::WrapAngle(float angle) {
@@ -9,6 +11,8 @@ float CustomExtensions::WrapAngle(float angle) {
   if (angle > 180.0f) return angle - 360.0f;
   return angle;
 }
+
+void CustomExtensions::SetFade(rf::Text& text, float value) { text.color.a = value; }
 
 void CustomExtensions::AnulateRotationExceptY(rf::GameObject& object) {
   float y = object.transform().eulerAngles().y;

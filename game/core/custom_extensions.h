@@ -3,6 +3,10 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 
+namespace rf {
+class Text;
+}
+
 namespace rimfire {
 
 struct Layers {
@@ -18,6 +22,8 @@ struct CustomExtensions {
   static float WrapAngle(float angle);
   /// Keeps only the object's heading: world Euler angles become (0, y, 0).
   static void AnulateRotationExceptY(rf::GameObject& object);
+  /// Sets the alpha of the text's colour, keeping its red, green and blue.
+  static void SetFade(rf::Text& text, float value);
   static rf::Color SetAlpha(rf::Color c, float alpha) {
     c.a = alpha;
     return c;

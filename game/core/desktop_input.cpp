@@ -16,6 +16,8 @@ void DesktopInput::Wire(bool on) {
 }
 
 void DesktopInput::Awake() {
+  // A button still held from the screen before (the click on Play) is not a shot.
+  _fireHeldFromBefore = Input().GetMouseButton(0);
   if (isCursorLocked) LockCursor();
   Wire(true);
 }
@@ -27,13 +29,17 @@ void DesktopInput::Update() {
   if (GameManager::IsGamePaused) {
     InputController::VerticalRotation = 0;
     InputController::HorizontalRotation = 0;
+    // The pause key (a pad's Start holds it too) toggles: pressed again it resumes.
+    if (in.GetKeyDown(pauseGameKeyCode)) Events::GameResumeRequested.Call();
     return;
   }
-  if (in.GetKeyDown(chooseWeaponKeyCode)) {
+  // The wheel key holds the level still only where a weapon wheel answers it; without one
+  // it would freeze the view and every key and show nothing.
+  if (in.GetKeyDown(chooseWeaponKeyCode) && Events::WeaponChooseStartRequest.subscriberCount() > 0) {
     isWeaponChoose = true;
     UnlockCursor();
     Events::WeaponChooseStartRequest.Call();
-  } else if (in.GetKeyUp(chooseWeaponKeyCode)) {
+  } else if (isWeaponChoose && in.GetKeyUp(chooseWeaponKeyCode)) {
     isWeaponChoose = false;
     LockCursor();
     Events::WeaponChooseFinishRequest.Call();
@@ -48,7 +54,8 @@ void DesktopInput::Update() {
   InputController::IsBrakePressed = in.GetKey(carBrakeKeyCode);
   if (in.GetKeyDown(jumpKeyCode)) Events::JumpRequested.Call();
   if (in.GetKeyDown(crouchKeyCode)) Events::CrouchRequested.Call();
-  if (in.GetMouseButton(0)) Events::FireRequested.Call();
+  if (!in.GetMouseButton(0)) _fireHeldFromBefore = false;
+  if (in.GetMouseButton(0) && !_fireHeldFromBefore) Events::FireRequested.Call();
   if (in.GetKeyDown(reloadKeyCode)) Events::ReloadRequested.Call();
   if (in.GetKeyDown(dropWeaponKeyCode)) {
     PlayerBehaviour* player = PlayerBehaviour::GetInstance();

@@ -1,7 +1,7 @@
 #pragma once
 // Keyboard and mouse: writes the continuous input values every frame and raises the player's
 // requests. Locks the cursor while playing, frees it while paused, after death and while the
-// weapon wheel is open.
+// weapon wheel is open. The pause key pauses, and pressed again while paused resumes.
 #include <vector>
 
 #include "engine/core/component.h"
@@ -45,6 +45,8 @@ class DesktopInput : public rf::Component {
 
  private:
   void Wire(bool on);
+
+  bool _fireHeldFromBefore = false;  // the fire button went down before this level started
 };
 
 }  // namespace rimfire

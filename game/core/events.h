@@ -7,7 +7,10 @@
 //   Events::PlayerDied.Call();
 //
 // A raise calls the subscribers newest first, synchronously. A handler added during a raise is
-// not called in it; a handler that removes itself does not disturb it.
+// not called in it; one removed during a raise before its turn is not called; every other
+// subscriber of the raise runs exactly once.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,38 +75,44 @@ class EventOf : public IEvent {
   /// Subscribes (also a second time, after reporting the duplicate).
   EventOf& operator+=(Handler h) {
     DoubleSubscriptionCheck(h);
-    _subscribers.push_back(h);
+    _subscribers.push_back({h, ++_lastTicket});
     return *this;
   }
   /// Removes the oldest equal subscription; nothing when there is none.
   EventOf& operator-=(Handler h) {
     for (auto it = _subscribers.begin(); it != _subscribers.end(); ++it)
-      if (*it == h) {
+      if (it->handler == h) {
         _subscribers.erase(it);
         break;
       }
     return *this;
   }
   void DoubleSubscriptionCheck(const Handler& h) const {
-    for (auto& s : _subscribers)
-      if (s == h) {
-        ThrowSubscribeException();
-        return;
-      }
+    if (Contains(h)) ThrowSubscribeException();
   }
-  /// Raises the event: newest subscriber first.
+  /// Raises the event: newest subscriber first. Every subscription present when the raise
+  /// starts and not removed before its turn runs exactly once, whatever the handlers add or
+  /// remove meanwhile.
   void Call(Args... args) {
     Trace(args...);
-    for (size_t i = _subscribers.size(); i-- > 0;) {
-      if (i >= _subscribers.size()) continue;  // removed by another handler of this raise
-      Handler h = _subscribers[i];
-      h(args...);
+    // Tickets grow with each subscription and the list stays in ticket order, so the next one
+    // to run is the newest entry older than the one that ran last; removals only move entries
+    // towards the front, so the walk never has to look behind its position.
+    uint64_t below = _lastTicket + 1;
+    size_t i = _subscribers.size();
+    for (;;) {
+      i = std::min(i, _subscribers.size());
+      while (i > 0 && _subscribers[i - 1].ticket >= below) --i;
+      if (i == 0) return;
+      Entry e = _subscribers[--i];
+      below = e.ticket;
+      e.handler(args...);
     }
   }
   size_t subscriberCount() const override { return _subscribers.size(); }
   bool Contains(const Handler& h) const {
     for (auto& s : _subscribers)
-      if (s == h) return true;
+      if (s.handler == h) return true;
     return false;
   }
   /// Drops every subscriber (tests only: the game unsubscribes in pairs).
@@ -116,7 +125,12 @@ class EventOf : public IEvent {
   void Trace(T* object) const {
     TraceRaise(object, ObjectName(object));
   }
-  std::vector<Handler> _subscribers;
+  struct Entry {
+    Handler handler;
+    uint64_t ticket;  // order of subscription
+  };
+  std::vector<Entry> _subscribers;
+  uint64_t _lastTicket = 0;
 };
 
 

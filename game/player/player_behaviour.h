@@ -6,6 +6,7 @@
 // Requests arrive through the hub and are ignored silently when a guard fails; outcomes are
 // announced on the hub. The animation drives the timing of jumps, weapon changes and reloads
 // through the named entry points registered in player_registration.cpp.
+#include <cstdint>
 #include <string>
 
 #include "engine/core/handle.h"
@@ -68,6 +69,11 @@ class PlayerBehaviour : public Base {
   static PlayerBehaviour* GetInstance() { return instance.Get(); }
 
   PlayerWeapon* CurrentWeaponBehaviour() const { return weaponSettings.CurrentWeapon.Get(); }
+  /// A change has been asked for and has not finished: from the request, through the frame
+  /// before the animation marks its start, to its finish mark.
+  bool IsChangingWeapon() const { return _unequipPending || IsSwapingWeapon; }
+  /// The weapon ready in the hands: none while unarmed or while a change is under way.
+  PlayerWeapon* WeaponInHand() const { return IsChangingWeapon() ? nullptr : CurrentWeaponBehaviour(); }
   void SetCurrentWeaponBehaviour(PlayerWeapon* weapon) { weaponSettings.CurrentWeapon = weapon; }
   /// How far the player can be heard now, metres.
   float GetNoise() const;
@@ -107,8 +113,21 @@ class PlayerBehaviour : public Base {
   void LandSound() { sounds.PlaySound(sounds.LandSound); }
   void StartChangingWeapon() { IsSwapingWeapon = true; }
   void UnequipEvent();
-  void FinishChangingWeapon() { IsSwapingWeapon = false; }
+  /// Ends the change and takes the slot asked for during it, if any.
+  void FinishChangingWeapon();
   void FinishedReloading();
+  /// The release frame of the throw: the grenade in the hand (if it has not gone off) flies.
+  void GrenadeStartFlying();
+  /// The end of the throw: a new grenade can be taken out.
+  void GrenadeThrown();
+
+  // Grenades.
+  /// Takes a live grenade into the hand: its fuse burns from now on.
+  void GrenadeStartThrow();
+  /// Starts the throw animation; the grenade leaves the hand on its release frame.
+  void GrenadeFinishThrow();
+  /// Metres per second: 10 along the main camera's view plus 7 up.
+  Vec3 GetGreandeVelocity() const;
 
   // Health.
   float GetMaxHP() const { return MaxHP; }
@@ -122,7 +141,7 @@ class PlayerBehaviour : public Base {
   void OnBulletHit(EnemyBullet* bullet);
   /// Struck by a zombie: loses its damage (defined with the zombies).
   void OnZombieHit(ZombieBehaviour* zombie);
-  /// The player's own grenade exploded (defined with the grenades).
+  /// Caught in the blast of the player's own grenade.
   void OnGrenadeHit(AbstractGrenade* grenade);
   /// A blast of the player's own grenade at `position`: fatal closer than 2 m, harmless beyond.
   void OnOwnGrenadeBlast(Vec3 position);
@@ -190,6 +209,8 @@ class PlayerBehaviour : public Base {
   float _resetGravityValue = 1.2f;
   bool _jumpingTriggered = false;
   bool _unequipPending = false;  // a change has been asked for and its unequip moment is to come
+  int _queuedSlot = -1;          // the last slot asked for during a change, taken when it ends
+  int64_t _lastFireRequestFrame = -2;  // a request one frame after another is the same press
   rf::RoutineHandle _stopJumpRoutine;
   rf::CharacterController* _capsule = nullptr;
   rf::Animator* _animationController = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/particle_system.h"
 #include "engine/scene/reflect.h"
+#include "game/enemies/soldiers/enemy_damagable.h"
 #include "game/player/player_behaviour.h"
 
 namespace rimfire {
@@ -62,7 +63,11 @@ void PlayerBullet::OnBulletCollision(const rf::RaycastHit& hit) {
   if (!target) return;
   if (auto* body = target->GetComponent<rf::Rigidbody>())
     body->AddForceAtPosition(transform().forward() * kPushForce, hit.point, rf::ForceMode::Force);
-  // Soldier and zombie hit zones join here once the enemies exist.
+  // Soldier hit zones first; zombie hit zones join here second once the zombies exist.
+  if (auto* zone = target->GetComponent<EnemyDamagable>()) {
+    zone->OnBulletHit(this);
+    return;
+  }
 }
 
 void EnemyBullet::OnBulletCollision(const rf::RaycastHit& hit) {

@@ -1,6 +1,12 @@
 // The input layer driven by scripts, exactly as a replayed run feeds it: keys, axes, touches
 // and a gamepad.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/app/input_script.h"
 #include "engine/core/input.h"
@@ -193,6 +199,124 @@ TEST(InputTest, ScriptErrorsNameTheEvent) {
     EXPECT_FALSE(InputScript::Parse(c.json, error));
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST(InputTest, ScriptValuesOfTheWrongTypeAreErrorsWithTheirPath) {
+  struct Case {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {R"({"events": [{"frame": 1, "key": "W", "down": "yes"}]})", "/events/0/down: expected true or false"},
+      {R"({"events": [{"frame": 1, "key": "W"}, {"frame": 2, "mouse_button": "left", "down": null}]})",
+       "/events/1/down: expected true or false"},
+      {R"({"events": [{"t": 0, "touch": {"id": "a", "x": 0.5, "y": 0.5}}]})", "/events/0/touch/id: expected a touch number >= 0"},
+      {R"({"events": [{"t": 0, "touch": {"id": 0, "x": 0.5, "y": 0.5, "phase": 3}}]})",
+       "/events/0/touch/phase: expected down, move or up"},
+      {R"({"events": [{"t": 0, "pad_button": "a", "down": 1}]})", "/events/0/down: expected true or false"},
+      {R"({"events": [{"t": 0, "mouse_move": [1, "x"]}]})", "/events/0/mouse_move/1: expected [dx, dy]"},
+      {R"({"events": [{"frame": 18446744073709551615, "key": "W"}]})", "/events/0/frame: expected a frame number >= 1"},
+      {"{\"events\": [\n  {\"frame\": 1,\n   \"key\": W}]}",
+       "invalid JSON: parse error at line 3, column 11: syntax error while parsing value - invalid literal; last read: '\"key\": W'"},
+  };
+  for (auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(InputScript::Parse(c.json, error)) << c.json;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(InputTest, UnknownScriptKeysWarnWithTheirPath) {
+  std::string error;
+  auto s = InputScript::Parse(
+      R"({"events": [{"frame": 1, "key": "W", "dwn": false}, {"t": 0, "touch": {"x": 0, "y": 0, "pressure": 1}}], "speed": 2})",
+      error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->warnings(), (std::vector<std::string>{"/events/0/dwn: unknown key, ignored",
+                                                     "/events/1/touch/pressure: unknown key, ignored",
+                                                     "/speed: unknown key, ignored"}));
+}
+
+TEST(InputTest, DeviceValuesStayFiniteAndBounded) {
+  // A script (or a broken driver) sends motion of 1e300 pixels, NaN and infinities: what reaches
+  // the game is finite and bounded, and later motion still works.
+  std::string error;
+  auto s = InputScript::Parse(R"({"events": [{"frame": 1, "mouse_move": [1e300, -1e300]},
+      {"frame": 2, "pad_stick": "right", "value": [1e300, 0]},
+      {"frame": 3, "touch": {"id": 0, "x": 1e300, "y": 0.5}}]})",
+                              error);
+  ASSERT_TRUE(s) << error;
+  InputState in;
+  for (long f = 1; f <= 3; ++f) {
+    in.BeginFrame();
+    s->Apply(f, 0, in);
+    in.UpdateAxes(kDt);
+    for (const char* axis : {"Mouse X", "Mouse Y"}) {
+      EXPECT_TRUE(std::isfinite(in.GetAxis(axis))) << f;
+      EXPECT_LE(std::abs(in.GetAxis(axis)), 1000.0f) << f;
+    }
+  }
+  ASSERT_EQ(in.touches().size(), 1u);
+  EXPECT_TRUE(std::isfinite(in.touches()[0].position.x));
+  const float nan = std::nanf(""), inf = INFINITY;
+  in.BeginFrame();
+  in.OnMouseMove({nan, inf});
+  EXPECT_EQ(in.mouseDelta(), Vec2(0, 10000));
+  in.BeginFrame();
+  in.OnMouseMove({3, -4});
+  in.OnScroll(nan);
+  in.OnTouch(0, {nan, 2}, TouchPhase::Moved);
+  in.gamepadMove = {nan, 5};
+  in.UpdateAxes(nan);
+  EXPECT_EQ(in.mouseDelta(), Vec2(3, -4));
+  EXPECT_EQ(in.scrollDelta(), 0);
+  EXPECT_TRUE(std::isfinite(in.touches()[0].position.x));
+  EXPECT_EQ(in.GetAxis("Horizontal"), 0);
+  EXPECT_EQ(in.GetAxis("Vertical"), 1);
+  EXPECT_TRUE(std::isfinite(in.mousePosition().x) && std::isfinite(in.mousePosition().y));
+}
+
+TEST(InputTest, EventsOutOfOrderInTheFileApplyAtTheirMomentInFileOrder) {
+  // Frame and time events mixed, later ones first in the file: each applies once when due, and
+  // the events due in one frame go in file order (W up after W down in frame 3).
+  std::string error;
+  auto s = InputScript::Parse(R"({"events": [
+      {"frame": 3, "key": "W"}, {"t": 0.1, "key": "W", "down": false}, {"frame": 1, "key": "A"},
+      {"t": 0.0, "key": "S"}, {"frame": 900000, "key": "D"}]})",
+                              error);
+  ASSERT_TRUE(s) << error;
+  InputState in;
+  in.BeginFrame();
+  s->Apply(1, 0.05, in);
+  EXPECT_TRUE(in.GetKeyDown(Key::A));
+  EXPECT_TRUE(in.GetKeyDown(Key::S));
+  EXPECT_FALSE(in.GetKey(Key::W));
+  in.BeginFrame();
+  s->Apply(3, 0.15, in);
+  EXPECT_TRUE(in.GetKeyDown(Key::W));
+  EXPECT_TRUE(in.GetKeyUp(Key::W));
+  EXPECT_FALSE(in.GetKey(Key::W));
+  EXPECT_FALSE(s->finished());
+  in.BeginFrame();
+  s->Apply(900000, 1e6, in);
+  EXPECT_TRUE(in.GetKeyDown(Key::D));
+  EXPECT_TRUE(s->finished());
+}
+
+TEST(InputTest, AScriptThatIsNoRegularFileIsRefusedAtOnce) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("rimfire_script_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::string error;
+  // Opening a FIFO for reading used to wait for a writer for good.
+  EXPECT_FALSE(InputScript::Load((dir / "fifo").string(), error));
+  EXPECT_EQ(error, (dir / "fifo").string() + ": is not a regular file");
+  EXPECT_FALSE(InputScript::Load(dir.string(), error));
+  EXPECT_EQ(error, dir.string() + ": is a folder, not a file");
+  std::ofstream(dir / "bad.json") << "{\"events\": [{\"frame\": 1, \"key\": \"W\", \"down\": null}]}";
+  EXPECT_FALSE(InputScript::Load((dir / "bad.json").string(), error));
+  EXPECT_EQ(error, (dir / "bad.json").string() + ": /events/0/down: expected true or false");
+  fs::remove_all(dir);
 }
 
 }  // namespace

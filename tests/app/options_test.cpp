@@ -119,7 +119,7 @@ TEST(InputScript, AppliesEventsWhenTheirMomentComes) {
 
 TEST(InputScript, ErrorsNameTheEvent) {
   const std::pair<const char*, const char*> cases[] = {
-      {"nonsense", "not valid JSON"},
+      {"nonsense", "invalid JSON: parse error at line 1, column 2: syntax error while parsing value - invalid literal; last read: 'no'"},
       {"{}", "/events: expected an array"},
       {R"({"events": [{"key": "W"}]})", "/events/0: needs \"t\" or \"frame\""},
       {R"({"events": [{"t": 0, "key": "W"}, {"t": 1, "key": "Nope"}]})", "/events/1/key: unknown key name"},

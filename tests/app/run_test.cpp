@@ -6,6 +6,7 @@
 
 #include "engine/app/app.h"
 #include "engine/core/input.h"
+#include "engine/core/trace.h"
 
 namespace rf {
 namespace {
@@ -57,6 +58,24 @@ TEST(HeadlessRun, ScriptedInputReachesComponentsAndTheTraceSamplesState) {
   EXPECT_EQ(lines[1]["state"]["watcher"]["KeyWatcher"]["downs"], 1);
   EXPECT_EQ(lines[1]["state"]["watcher#2"]["KeyWatcher"]["downs"], 1);
   fs::remove_all(dir);
+}
+
+TEST(HeadlessRun, TraceWritesNamesThatAreNotUtf8WithReplacementCharacters) {
+  // A scene file or object named with bytes that are not UTF-8 must not stop the trace writer.
+  fs::path file = fs::temp_directory_path() / ("rimfire_trace_" + std::to_string(::getpid()) + ".jsonl");
+  ASSERT_TRUE(TraceLog().Open(file.string()));
+  TraceLog().Record({{"scene", "bad\xff\xfe.json"}});
+  TraceLog().Event("Hit", nlohmann::json{{"by\xc3", 1}});
+  TraceLog().Close();
+  std::ifstream in(file);
+  std::string line;
+  std::vector<nlohmann::json> lines;
+  while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["scene"], "bad\xEF\xBF\xBD\xEF\xBF\xBD.json");
+  EXPECT_EQ(lines[1]["payload"].begin().key(), "by\xEF\xBF\xBD");
+  EXPECT_EQ(ValidUtf8("ok \xe2\x82\xac"), "ok \xe2\x82\xac");
+  fs::remove(file);
 }
 
 }  // namespace

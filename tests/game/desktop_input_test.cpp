@@ -41,6 +41,7 @@ class DesktopInputTest : public testing::Test {
     Input().SetCursorLocked(false);
     Input().SetCursorVisible(true);
     for (Event* e : {&Events::WeaponChooseStartRequest, &Events::WeaponChooseFinishRequest, &Events::GamePauseRequested,
+                     &Events::GameResumeRequested,
                      &Events::JumpRequested, &Events::CrouchRequested, &Events::FireRequested, &Events::ReloadRequested,
                      &Events::AimActivateRequested, &Events::GrenadeStartThrowRequest,
                      &Events::GrenadeFinishThrowRequest, &Events::UseVehicleRequested}) {
@@ -142,6 +143,19 @@ TEST_F(DesktopInputTest, MouseFiresEveryHeldFrameAndAimsOncePerPress) {
   EXPECT_TRUE(InputController::IsBrakePressed);  // Space brakes while it is held
 }
 
+// The click that started the level (Play on the home screen) is still held when the level's
+// input is created: it is no shot until the button has been let go and pressed again.
+TEST_F(DesktopInputTest, AButtonHeldFromTheScreenBeforeFiresOnlyWhenPressedAgain) {
+  Frame([] { Input().OnMouseButton(0, true); });
+  Make();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(Take(), Heard{});
+  Frame([] { Input().OnMouseButton(0, false); });
+  Frame([] { Input().OnMouseButton(0, true); });
+  Frame();
+  EXPECT_EQ(Take(), (Heard{"FireRequested", "FireRequested"}));
+}
+
 TEST_F(DesktopInputTest, DropKeySendsTheSlotInHand) {
   Make();
   rf::layers::SetName(8, Layers::Player);
@@ -194,9 +208,31 @@ TEST_F(DesktopInputTest, WhilePausedOnlyTheLookIsCleared) {
     Input().OnMouseMove({20, 20});
     Input().OnMouseButton(0, true);
   });
-  EXPECT_EQ(Take(), Heard{});  // resuming is the pause panel's job
+  EXPECT_EQ(Take(), Heard{"GameResumeRequested"});  // the pause key resumes; nothing else acts
   EXPECT_EQ(InputController::HorizontalRotation, 0);
   EXPECT_EQ(InputController::VerticalRotation, 0);
+  Frame();  // held on: no second request
+  EXPECT_EQ(Take(), Heard{});
+}
+
+TEST_F(DesktopInputTest, TheWheelKeyIsHarmlessWhereNoWheelAnswersIt) {
+  Make();
+  Events::WeaponChooseStartRequest.ClearForTests();  // a level without a weapon wheel
+  for (int i = 0; i < 10; ++i)
+    Frame([i] {
+      if (i == 0) {
+        Input().OnKey(Key::P, true);
+        Input().OnKey(Key::W, true);
+      }
+      if (i == 5) Input().OnKey(Key::Space, true);
+      Input().OnMouseMove({10, 0});
+    });
+  Frame([] { Input().OnKey(Key::P, false); });
+  EXPECT_EQ(Take(), Heard{"JumpRequested"});  // no wheel request, and the keys still act
+  EXPECT_TRUE(Input().cursorLocked());
+  EXPECT_GT(InputController::VerticalMovement, 0.5f);
+  Frame([] { Input().OnMouseMove({10, 0}); });
+  EXPECT_NE(InputController::HorizontalRotation, 0);
 }
 
 TEST_F(DesktopInputTest, CursorFollowsPauseDeathAndTheLockSetting) {

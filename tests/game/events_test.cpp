@@ -26,6 +26,13 @@ struct Listener {
     *event += Bind<&Listener::OnEvent>(toAdd);
   }
   void OnSlot(int slot) { g_order.push_back(name + std::to_string(slot)); }
+  // Removes another subscriber (and optionally adds one) when it runs.
+  Listener* toRemove = nullptr;
+  void OnEventRemoves() {
+    g_order.push_back(name);
+    *event -= Bind<&Listener::OnEvent>(toRemove);
+    if (toAdd) *event += Bind<&Listener::OnEvent>(toAdd);
+  }
 };
 
 class EventsTest : public testing::Test {
@@ -84,6 +91,36 @@ TEST_F(EventsTest, HandlersChangingTheListDuringARaise) {
   Events::JumpRequested -= Bind<&Listener::OnEventAdds>(&adder);
   Events::JumpRequested.Call();
   EXPECT_EQ(g_order, (std::vector<std::string>{"late", "first"}));
+}
+
+TEST_F(EventsTest, AHandlerRemovingAnotherLeavesEveryOtherHandlerRunningOnce) {
+  // A, B, C subscribed in that order; C, running first, changes the list.
+  struct Case {
+    const char* name;
+    const char* removed;  // by C
+    bool adds;            // C also subscribes D
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"an older one, not yet run", "A", false, {"C", "B"}},
+      {"the next one", "B", false, {"C", "A"}},
+      {"one and adds another", "A", true, {"C", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_order.clear();
+    Listener a{"A"}, b{"B"}, cc{"C"}, d{"D"};
+    Listener* byName[] = {&a, &b};
+    cc.event = &Events::JumpRequested;
+    cc.toRemove = byName[c.removed[0] - 'A'];
+    if (c.adds) cc.toAdd = &d;
+    Events::JumpRequested += Bind<&Listener::OnEvent>(&a);
+    Events::JumpRequested += Bind<&Listener::OnEvent>(&b);
+    Events::JumpRequested += Bind<&Listener::OnEventRemoves>(&cc);
+    Events::JumpRequested.Call();
+    EXPECT_EQ(g_order, c.order);
+    Events::JumpRequested.ClearForTests();
+  }
 }
 
 TEST_F(EventsTest, PayloadReachesEveryHandler) {

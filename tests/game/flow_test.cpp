@@ -60,6 +60,21 @@ TEST_F(FlowTest, PauseResumeAndFinish) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"GamePaused", "GameResumed", "GameFinished"}));
 }
 
+TEST_F(FlowTest, LosingFocusPausesARunningMatch) {
+  world.CreateObject("GameManager")->AddComponent<GameManager>();
+  Events::ApplicationPaused.Call();
+  Events::ApplicationPaused.Call();  // focus loss and system pause may both report
+  EXPECT_TRUE(GameManager::IsGamePaused);
+  EXPECT_EQ(world.time().timeScale, 0);
+  Events::ApplicationResumed.Call();  // coming back leaves the pause panel up
+  EXPECT_TRUE(GameManager::IsGamePaused);
+  Events::GameResumeRequested.Call();
+  Events::PlayerDied.Call();
+  Events::ApplicationPaused.Call();  // after death: no pause
+  EXPECT_FALSE(GameManager::IsGamePaused);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"GamePaused", "GameResumed", "GameFinished"}));
+}
+
 TEST_F(FlowTest, DestroyedManagerStopsListening) {
   auto* o = world.CreateObject("GameManager");
   o->AddComponent<GameManager>();
@@ -72,11 +87,21 @@ TEST_F(FlowTest, DestroyedManagerStopsListening) {
 
 struct Panel : CanvasElement {
   std::vector<std::string>* calls = nullptr;
+  std::vector<std::string> lifecycle;
   int subscribed = 0;
   bool awake = false;
-  void Awake() override { awake = true; }
+  void Awake() override {
+    awake = true;
+    lifecycle.push_back("awake");
+  }
+  void OnEnable() override { lifecycle.push_back("enable"); }
+  void OnDisable() override {
+    lifecycle.push_back("disable");
+    CanvasElement::OnDisable();
+  }
   void Subscribe() override {
     ++subscribed;
+    lifecycle.push_back("subscribe");
     EXPECT_TRUE(awake);  // created before it subscribes
   }
   void OnStartShowing() override { calls->push_back("startShow"); }
@@ -120,6 +145,21 @@ TEST_F(PanelTest, ManagerSubscribesAndHidesEveryPanel) {
   EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(PanelTest, ManagerOnlyActivatesPanels) {
+  // The active panel is not switched off and on before it subscribes; the inactive one is
+  // created by the activation. Both end hidden.
+  const std::vector<std::string> once = {"awake", "enable", "subscribe", "disable"};
+  EXPECT_EQ(panel->lifecycle, once);
+  EXPECT_EQ(other->lifecycle, once);
+  // A manager added to a canvas whose panel already runs leaves it running until it hides it.
+  auto* canvas = world.CreateObject("Late Canvas");
+  auto* running = world.CreateObject("Running", canvas)->AddComponent<Panel>();
+  running->calls = &calls;
+  canvas->AddComponent<CanvasManager>();
+  EXPECT_EQ(running->lifecycle, once);
+  EXPECT_EQ(running->subscribed, 1);
+}
+
 TEST_F(PanelTest, TwoPhaseShowAndHideOnRealTimeTimers) {
   Frames(1);
   world.time().timeScale = 0;  // panel timers run while the game is paused
@@ -150,13 +190,24 @@ TEST_F(PanelTest, TwoPhaseShowAndHideOnRealTimeTimers) {
 }
 
 TEST_F(PanelTest, HideDuringShowingSkipsTheFinishOfShowing) {
-  panel->showTime = 1;
-  panel->Show();
-  Frames(2);
-  panel->InstantHide();
-  Frames(20);
-  EXPECT_EQ(calls, (std::vector<std::string>{"startShow", "startHide", "finishHide"}));
-  EXPECT_FALSE(panel->gameObject()->activeSelf());
+  // The show timer (1 s) outlasts the hide timer (0.5 s) and the instant hide: a finish of
+  // showing left pending would run after the panel is hidden or while it hides.
+  for (bool instant : {false, true}) {
+    SCOPED_TRACE(instant ? "InstantHide" : "Hide");
+    calls.clear();
+    panel->showTime = 1;
+    panel->Show();
+    Frames(2);
+    if (instant)
+      panel->InstantHide();
+    else
+      panel->Hide();
+    Frames(3);
+    EXPECT_EQ(calls.back(), instant ? "finishHide" : "startHide");
+    Frames(20);
+    EXPECT_EQ(calls, (std::vector<std::string>{"startShow", "startHide", "finishHide"}));
+    EXPECT_FALSE(panel->gameObject()->activeSelf());
+  }
 }
 
 }  // namespace
@@ -165,6 +216,7 @@ TEST_F(PanelTest, HideDuringShowingSkipsTheFinishOfShowing) {
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/core/entry_points.h"
 #include "engine/core/log.h"
 #include "game/ui/hud/flow_panels.h"
 
@@ -174,6 +226,7 @@ namespace {
 class FlowPanelsTest : public testing::Test {
  protected:
   void SetUp() override {
+    RegisterFlowPanels();
     TweenManager::Setup(world);
     root = world.CreateObjectUnderConstruction("Canvas");
     root->AddComponent<CanvasManager>();
@@ -212,19 +265,50 @@ TEST_F(FlowPanelsTest, PauseShowsOnPauseAndHidesOnResume) {
   EXPECT_FALSE(pause->gameObject()->activeSelf());
 }
 
-TEST_F(FlowPanelsTest, ReplayFromTheFinishPanelShowsTheLoadingBar) {
-  Events::PlayerDied.Call();
+TEST_F(FlowPanelsTest, AReplayThatCannotLoadGivesTheMatchBack) {
+  // No scene manager here: the load cannot start. The loading bar comes up at 0% and stays
+  // there (it follows the load, not the clock); after the 0.1 s wait the failure is logged and
+  // the match comes back: the finish panel after a death, play after a pause.
+  struct Case {
+    const char* name;
+    bool died;
+  };
+  for (const Case& c : {Case{"after death", true}, Case{"from the pause panel", false}}) {
+    SCOPED_TRACE(c.name);
+    for (GameManager* m : world.FindComponents<GameManager>()) world.Destroy(m->gameObject());
+    world.Step(0.05f);
+    world.CreateObject("GameManager")->AddComponent<GameManager>();  // a fresh match
+    if (c.died)
+      Events::PlayerDied.Call();
+    else
+      Events::GamePauseRequested.Call();
+    rf::LogCapture log;
+    if (c.died)
+      finish->OnReplay();
+    else
+      pause->OnReplay();
+    world.Step(0.05f);
+    EXPECT_FALSE(finish->gameObject()->activeSelf());
+    EXPECT_FALSE(pause->gameObject()->activeSelf());
+    EXPECT_TRUE(loading->gameObject()->activeSelf());
+    EXPECT_EQ(text->text, "0%");
+    for (int i = 0; i < 4; ++i) world.Step(0.05f);
+    EXPECT_FALSE(loading->gameObject()->activeSelf());
+    EXPECT_EQ(finish->gameObject()->activeSelf(), c.died);
+    EXPECT_FALSE(GameManager::IsGamePaused);
+    EXPECT_EQ(world.time().timeScale, 1);
+    EXPECT_FALSE(log.Messages(rf::LogLevel::Error).empty());
+  }
+}
+
+TEST_F(FlowPanelsTest, ShowAndHideAreEntryPointsForSceneControls) {
+  for (const char* name : {"Show", "Hide", "InstantShow", "InstantHide"}) EXPECT_TRUE(rf::EntryPoints::Has(*pause, name)) << name;
+  EXPECT_TRUE(rf::EntryPoints::Invoke(*finish, "InstantShow"));
   EXPECT_TRUE(finish->gameObject()->activeSelf());
-  rf::LogCapture quiet;  // no scene list here: the load itself is refused
-  finish->OnReplay();
-  world.Step(0.1f);
+  EXPECT_TRUE(rf::EntryPoints::Invoke(*finish, "InstantHide"));
   EXPECT_FALSE(finish->gameObject()->activeSelf());
+  EXPECT_TRUE(rf::EntryPoints::Invoke(*loading, "Show"));
   EXPECT_TRUE(loading->gameObject()->activeSelf());
-  // The bar fills with game time: about half way after half a second.
-  for (int i = 0; i < 4; ++i) world.Step(0.1f);
-  EXPECT_EQ(text->text, "50%");
-  EXPECT_NEAR(loading->progressTextHolder->GetPositionX(), 275, 1e-3);
-  EXPECT_NEAR(loading->foreground->fillAmount, 0.5f, 1e-5);
 }
 
 TEST_F(FlowPanelsTest, LoadingBarStandsStillWhileTimeIsStopped) {

@@ -160,5 +160,21 @@ TEST_F(BulletTest, EnemyWeaponFiresOncePerCoolDown) {
   EXPECT_GE(shots, 6);
 }
 
+TEST_F(BulletTest, EnemyWeaponCoolDownSurvivesDeactivation) {
+  std::ofstream(dir / "enemy_bullet.json") << R"({"name": "EnemyShot", "components": [{"type": "EnemyBullet"}]})";
+  std::string err;
+  auto* gun = world.CreateObject("Gun")->AddComponent<EnemyWeapon>();
+  gun->BulletTemplate = rf::LoadTemplate((dir / "enemy_bullet.json").string(), err);
+  ASSERT_TRUE(gun->BulletTemplate) << err;
+  world.Step(kDt);
+  ASSERT_TRUE(gun->Fire({10, 0, 0}));
+  gun->gameObject()->SetActive(false);  // the soldier is switched off while the gun cools down
+  for (int i = 0; i < 30; ++i) world.Step(kDt);
+  gun->gameObject()->SetActive(true);
+  EXPECT_TRUE(gun->CanShoot);
+  EXPECT_TRUE(gun->Fire({10, 0, 0}));
+  EXPECT_FALSE(gun->CanShoot);
+}
+
 }  // namespace
 }  // namespace rimfire

@@ -26,11 +26,11 @@
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/training_turret.h"
 #include "game/ui/hud/combat_hud.h"
+#include "tests/sandbox/game_run.h"
 
 namespace rimfire {
 namespace {
-namespace fs = std::filesystem;
-using nlohmann::json;
+using namespace rimfire::test;
 
 // Screen points (0..1 from the bottom left) of the panel buttons at 1280 x 720: the canvas is
 // laid out for 1920 x 1080 and scaled by 2/3, and the buttons sit on the vertical centre line.
@@ -43,111 +43,6 @@ const json kFinishReplay = ButtonAt(-20);
 // run is long enough for the turret to kill the player there.
 constexpr int kDeathRunFrames = 560;
 
-/// Input script events.
-json Key(int frame, const char* key, bool down) { return {{"frame", frame}, {"key", key}, {"down", down}}; }
-json Tap(int frame, const char* key) { return json::array({Key(frame, key, true), Key(frame + 1, key, false)}); }
-json Click(int frame, const json& at) {
-  return json::array({{{"frame", frame}, {"mouse_at", at}},
-                      {{"frame", frame + 1}, {"mouse_button", "left"}, {"down", true}},
-                      {{"frame", frame + 2}, {"mouse_button", "left"}, {"down", false}}});
-}
-
-// Calls a function every frame, after the scene's own updates; survives scene loads. With
-// `until`, the run ends a few frames after it first holds.
-class Probe : public rf::Component {
- public:
-  std::function<void(rf::World&, long frame)> each;
-  std::function<bool(rf::World&)> until;
-  void LateUpdate() override {
-    long frame = long(rf::Time().frameCount);
-    if (each) each(world(), frame);
-    if (until && _stopAt < 0 && until(world())) _stopAt = frame + 3;
-    if (frame == _stopAt) rf::App::Current()->Quit();
-  }
-
- private:
-  long _stopAt = -1;
-};
-
-struct Trace {
-  std::vector<json> records;
-  /// Event names in the order they were raised.
-  std::vector<std::string> Events() const {
-    std::vector<std::string> out;
-    for (auto& r : records)
-      if (r.contains("event")) out.push_back(r["event"]);
-    return out;
-  }
-  int Count(const std::string& name) const {
-    int n = 0;
-    for (auto& e : Events()) n += e == name;
-    return n;
-  }
-  /// Frame of the first (or last) raise of the event; -1 when it was never raised.
-  long Frame(const std::string& name, bool last = false) const {
-    long f = -1;
-    for (auto& r : records)
-      if (r.value("event", "") == name) {
-        f = r["frame"];
-        if (!last) break;
-      }
-    return f;
-  }
-};
-
-/// Runs the game from `scene` for `frames` frames with the scripted input (or, with `until`, up
-/// to that many: background scene loads take real time, so a run that waits for one ends on
-/// what it waits for rather than on a frame count).
-Trace RunGame(const std::string& scene, int frames, json script, std::function<void(rf::World&, long)> each,
-              std::function<bool(rf::World&)> until = {}) {
-  fs::path dir = fs::temp_directory_path() / ("rimfire_sandbox_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  json events = json::array();
-  for (auto& e : script) {
-    if (e.is_array())
-      for (auto& x : e) events.push_back(x);
-    else
-      events.push_back(e);
-  }
-  std::ofstream(dir / "input.json") << json{{"events", events}}.dump();
-  auto parsed = rf::ParseArgs({"--headless", "--scene", scene, "--frames", std::to_string(frames), "--input",
-                               (dir / "input.json").string(), "--trace", (dir / "trace.jsonl").string(),
-                               "--prefs", dir.string()});
-  EXPECT_TRUE(parsed.options);
-  // Each run starts with untouched devices, as a fresh process does (the cursor lock and held
-  // keys of an earlier run would otherwise carry over).
-  rf::Input() = rf::InputState{};
-  {
-    rf::App app(*parsed.options);
-    Boot(app);
-    auto start = app.startScene;
-    app.startScene = [start, each, until](rf::App& a) {
-      if (!start(a)) return false;
-      rf::GameObject* o = a.world().CreateObject("Probe");
-      o->dontDestroyOnLoad = true;
-      auto* probe = o->AddComponent<Probe>();
-      probe->each = each;
-      probe->until = until;
-      return true;
-    };
-    EXPECT_EQ(app.Run(), 0);
-  }
-  Trace t;
-  std::ifstream in(dir / "trace.jsonl");
-  for (std::string line; std::getline(in, line);) t.records.push_back(json::parse(line));
-  fs::remove_all(dir);
-  return t;
-}
-
-rf::GameObject* Hud(rf::World& w, const char* path) {
-  rf::GameObject* canvas = w.FindByName("PlayerCanvas");
-  return canvas ? canvas->Find(path) : nullptr;
-}
-bool Shown(rf::World& w, const char* path) {
-  rf::GameObject* o = Hud(w, path);
-  return o && o->activeSelf();
-}
-
 // ---------------------------------------------------------------- pause and resume
 
 TEST(SandboxLevel, EscapePausesAndTheResumeButtonResumes) {
@@ -156,7 +51,8 @@ TEST(SandboxLevel, EscapePausesAndTheResumeButtonResumes) {
     bool pause, health, crosshair;
   };
   std::vector<Sample> s(1);
-  Trace t = RunGame("sandbox", 100, {Tap(20, "Escape"), Tap(40, "Escape"), Click(60, kResume)}, [&](rf::World& w, long f) {
+  Trace t = RunGame("sandbox", 100, {Tap(20, "Escape"), Tap(30, "Escape"), Tap(40, "Escape"), Click(60, kResume)},
+                    [&](rf::World& w, long f) {
     s.resize(f + 1);
     s[f] = {w.time().timeScale, Shown(w, "Pause"), Shown(w, "Health"), Shown(w, "Crosshair")};
   });
@@ -167,19 +63,50 @@ TEST(SandboxLevel, EscapePausesAndTheResumeButtonResumes) {
   EXPECT_TRUE(s[19].health && s[19].crosshair);
   EXPECT_EQ(s[20].timeScale, 0);
   EXPECT_TRUE(s[20].pause);
-  for (long f : {21, 45, 61}) {
+  EXPECT_FALSE(s[21].health || s[21].crosshair);
+  // Escape again at 30 resumes; at 40 it pauses once more, and the click on Resume (down at
+  // 61, up at 62) resumes.
+  EXPECT_EQ(s[30].timeScale, 1);
+  EXPECT_TRUE(s[31].health && s[31].crosshair);
+  EXPECT_FALSE(s[31].pause);
+  for (long f : {41, 61}) {
     EXPECT_EQ(s[f].timeScale, 0) << f;
     EXPECT_TRUE(s[f].pause) << f;
-    EXPECT_FALSE(s[f].health || s[f].crosshair) << f;
   }
-  // Escape while paused does nothing; the click on Resume (down at 61, up at 62) resumes.
-  EXPECT_EQ(t.Count("GamePaused"), 1);
-  EXPECT_EQ(t.Count("GameResumeRequested"), 1);
-  EXPECT_EQ(t.Frame("GameResumed"), 62);
+  EXPECT_EQ(t.Count("GamePaused"), 2);
+  EXPECT_EQ(t.Count("GameResumeRequested"), 2);
+  EXPECT_EQ(t.Frame("GameResumed", true), 62);
   EXPECT_EQ(s[62].timeScale, 1);
   EXPECT_TRUE(s[62].health && s[62].crosshair);
   EXPECT_FALSE(s[63].pause);
   EXPECT_FALSE(GameManager::IsGamePaused);
+}
+
+TEST(SandboxLevel, FocusLossAndThePadStartButtonPauseAndStartResumes) {
+  struct Case {
+    const char* name;
+    json pause;
+  };
+  const Case cases[] = {
+      {"focus lost", json::array({{{"frame", 20}, {"focus", false}}, {{"frame", 25}, {"focus", true}}})},
+      {"pad start", json::array({{{"frame", 20}, {"pad_button", "start"}, {"down", true}},
+                                 {{"frame", 21}, {"pad_button", "start"}, {"down", false}}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<bool> paused(1);
+    json resume = json::array({{{"frame", 40}, {"pad_button", "start"}, {"down", true}},
+                               {{"frame", 41}, {"pad_button", "start"}, {"down", false}}});
+    Trace t = RunGame("sandbox", 50, {c.pause, resume}, [&](rf::World& w, long f) {
+      paused.resize(f + 1);
+      paused[f] = Shown(w, "Pause") && w.time().timeScale == 0;
+    });
+    EXPECT_FALSE(paused[19]);
+    EXPECT_TRUE(paused[20]);
+    EXPECT_TRUE(paused[39]);  // coming back to the window leaves the pause panel up
+    EXPECT_EQ(t.Frame("GameResumed"), 40);
+    EXPECT_FALSE(paused[41]);
+  }
 }
 
 // ---------------------------------------------------------------- death in the turret zone

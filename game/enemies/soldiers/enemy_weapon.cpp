@@ -6,10 +6,22 @@
 
 namespace rimfire {
 
+void EnemyWeapon::EndCoolDown() {
+  // Ready in the first frame after more than ShootFrequency seconds of game time.
+  if (!_coolingDown || rf::Time().time - _shotTime <= ShootFrequency) return;
+  _coolingDown = false;
+  CanShoot = true;
+}
+
+void EnemyWeapon::OnEnable() { EndCoolDown(); }
+void EnemyWeapon::Update() { EndCoolDown(); }
+
 bool EnemyWeapon::Fire(Vec3 positionWhereToFire) {
+  EndCoolDown();
   if (!CanShoot) return false;
   CanShoot = false;
-  DelayAction(ShootFrequency, [this] { CanShoot = true; }, false);
+  _coolingDown = true;
+  _shotTime = rf::Time().time;
   if (rf::AudioSource* s = FireSound.Get()) {
     s->Stop();
     s->Play();

@@ -16,10 +16,19 @@ class EnemyWeapon : public Base {
   float ShootFrequency = 0.14f;                       // seconds between shots
   rf::Handle<rf::AudioSource> FireSound;              // optional
   rf::Handle<rf::ParticleSystem> FireParticleSystem;  // optional
-  bool CanShoot = true;
+  bool CanShoot = true;  // false while cooling down
 
+  void OnEnable() override;
+  void Update() override;
   /// Fires toward a world point if the weapon is ready; true when a shot left.
   bool Fire(Vec3 positionWhereToFire);
+
+ private:
+  // The cool-down is a point in game time rather than a routine, so a weapon switched off
+  // while it cools down is ready again once the time has passed.
+  void EndCoolDown();
+  bool _coolingDown = false;
+  double _shotTime = 0;
 };
 
 void RegisterEnemyWeapon();

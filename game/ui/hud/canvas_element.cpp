@@ -55,9 +55,11 @@ void CanvasManager::Awake() {
   for (auto& h : canvasElements) {
     CanvasElement* e = h.Get();
     if (!e) continue;
-    // Off and on again: the panel's own creation-time set-up runs now, before it subscribes.
-    e->gameObject()->SetActive(false);
+    // Activation runs the panel's own creation-time set-up now, before it subscribes (also when
+    // the canvas's own creation is still on its way down to it); a panel already running is
+    // left alone: switching it off and on would stop what it started.
     e->gameObject()->SetActive(true);
+    e->gameObject()->ActivateNow();
     e->Subscribe();
     e->gameObject()->SetActive(false);
   }

@@ -2,6 +2,8 @@
 // The base of every UI panel: a two-phase show and a two-phase hide, each pair separated by a
 // real-time timer, six hooks for subclasses, and the pair of hooks through which a panel
 // subscribes to the hub (called by its canvas manager).
+#include "engine/core/entry_points.h"
+#include "engine/scene/reflect.h"
 #include "game/core/base.h"
 
 namespace rimfire {
@@ -43,5 +45,17 @@ class CanvasManager : public Base {
   void Awake() override;
   void OnDestroy() override;
 };
+
+/// Registers a panel type: its show and hide times, and Show, Hide, InstantShow and InstantHide
+/// as entry points, so that controls configured in a scene can call them. Chain the panel's own
+/// fields on the result.
+template <class T>
+rf::RecordBuilder<T> RegisterPanel() {
+  rf::EntryPoints::Register<T>("Show", &T::Show);
+  rf::EntryPoints::Register<T>("Hide", &T::Hide);
+  rf::EntryPoints::Register<T>("InstantShow", &T::InstantShow);
+  rf::EntryPoints::Register<T>("InstantHide", &T::InstantHide);
+  return rf::RegisterComponent<T>().Field("showTime", &CanvasElement::showTime).Field("hideTime", &CanvasElement::hideTime);
+}
 
 }  // namespace rimfire

@@ -163,27 +163,17 @@ void EnemyHeadshot::OnHeadshot() {
 }
 
 void RegisterCombatHud() {
-  rf::RegisterComponent<PlayerBulletsCount>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime)
+  RegisterPanel<PlayerBulletsCount>()
       .Field("bulletsCountText", &PlayerBulletsCount::bulletsCountText);
-  rf::RegisterComponent<PlayerCrosshair>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime)
+  RegisterPanel<PlayerCrosshair>()
       .Field("peacefulCrosshair", &PlayerCrosshair::peacefulCrosshair)
       .Field("enemyCrosshair", &PlayerCrosshair::enemyCrosshair)
       .Field("showCrosshairWhileRunning", &PlayerCrosshair::showCrosshairWhileRunning);
-  rf::RegisterComponent<PlayerHP>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime)
+  RegisterPanel<PlayerHP>()
       .Field("healthBar", &PlayerHP::healthBar);
-  rf::RegisterComponent<PlayerHitMarker>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime)
+  RegisterPanel<PlayerHitMarker>()
       .Field("hitMarkerTemplate", &PlayerHitMarker::hitMarkerTemplate);
-  rf::RegisterComponent<EnemyHeadshot>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime)
+  RegisterPanel<EnemyHeadshot>()
       .Field("info", &EnemyHeadshot::info);
 }
 

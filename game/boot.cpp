@@ -41,6 +41,7 @@
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
 #include "game/sandbox/play_button.h"
+#include "game/vehicles/vehicle_registration.h"
 
 namespace rimfire {
 
@@ -95,6 +96,7 @@ void RegisterTypes() {
   RegisterSoldierTypes();
   RegisterTrainingTurret();
   RegisterCrowdStress();
+  RegisterVehicleTypes();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();
 }

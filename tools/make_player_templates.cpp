@@ -268,6 +268,9 @@ json Player(rf::World& world) {
       {{"type", "Animator"}, {"controller", "assets/animation/player.controller.json"}},
       {{"type", "AudioSource"}, {"playOnAwake", false}},
       player,
+      // After the player, so it reads the aim of the same frame; the driver stays visible in
+      // the seat through the car's windows.
+      {{"type", "PlayerVehicleAbility"}, {"hideSkinWhileDriving", false}, {"skin", "hips"}},
       {{"type", "PlayerMenuWeapon"}},
   });
   return j;

@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/scene/reflect.h"
 #include "game/camera/camera_player_states.h"
+#include "game/camera/camera_vehicle_state.h"
 #include "game/core/custom_extensions.h"
 #include "game/core/events.h"
 #include "game/player/player_behaviour.h"
@@ -35,6 +36,7 @@ void TPSCamera::Awake() {
   Vec3 restingOffset = cameraContainer ? cameraContainer->transform().localPosition() : Vec3(0);
   playerState = std::make_unique<CameraPlayerState>(*this, restingOffset);
   playerAimingState = std::make_unique<CameraPlayerAimingState>(*this);
+  vehicleState = std::make_unique<CameraVehicleState>(*this);
   noMovementState = std::make_unique<NoMovementState>(*this);
   ChangeState(playerState.get());
 }
@@ -55,6 +57,7 @@ void TPSCamera::Subscribe(bool on) {
   };
   hook(Events::PlayerAimActivated, Bind<&TPSCamera::OnPlayerAimActivated>(this));
   hook(Events::PlayerAimDeactivated, Bind<&TPSCamera::OnPlayerAimDeactivated>(this));
+  hook(Events::PlayerGetInVehicle, Bind<&TPSCamera::OnPlayerGetInVehicle>(this));
   hook(Events::PlayerGetOutVehicle, Bind<&TPSCamera::OnPlayerGetOutVehicle>(this));
   hook(Events::PlayerCrouch, Bind<&TPSCamera::OnPlayerCrouch>(this));
   hook(Events::PlayerStand, Bind<&TPSCamera::OnPlayerStand>(this));
@@ -76,6 +79,7 @@ void TPSCamera::ChangeState(CameraState* state) {
 
 void TPSCamera::OnPlayerAimActivated() { ChangeState(playerAimingState.get()); }
 void TPSCamera::OnPlayerAimDeactivated() { ChangeState(playerState.get()); }
+void TPSCamera::OnPlayerGetInVehicle() { ChangeState(vehicleState.get()); }
 void TPSCamera::OnPlayerGetOutVehicle() { ChangeState(playerState.get()); }
 void TPSCamera::OnPlayerDied() { ChangeState(noMovementState.get()); }
 
@@ -172,6 +176,7 @@ std::string TPSCamera::CurrentStateName() const {
   if (!currentState) return "";
   if (currentState == playerState.get()) return "CameraPlayerState";
   if (currentState == playerAimingState.get()) return "CameraPlayerAimingState";
+  if (currentState == vehicleState.get()) return "CameraVehicleState";
   if (currentState == noMovementState.get()) return "NoMovementState";
   return "";
 }

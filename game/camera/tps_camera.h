@@ -5,7 +5,7 @@
 // pivot, pulled in by walls) and `cameraTransform` (the lens with the camera; the shot roll
 // turns it about its Z axis).
 //
-// The rig follows the hub: aiming, leaving a car and death switch its state; crouching and
+// The rig follows the hub: aiming, getting into and out of a car and death switch its state; crouching and
 // standing move the pivot; every shot rolls the lens and kicks the aim. The current state runs
 // in LateUpdate, after the character has moved and been animated.
 //
@@ -28,6 +28,7 @@ namespace rimfire {
 
 class CameraPlayerState;
 class CameraPlayerAimingState;
+class CameraVehicleState;
 class PlayerWeapon;
 
 class TPSCamera : public Base {
@@ -63,6 +64,7 @@ class TPSCamera : public Base {
   // Hub handlers.
   void OnPlayerAimActivated();
   void OnPlayerAimDeactivated();
+  void OnPlayerGetInVehicle();
   void OnPlayerGetOutVehicle();
   void OnPlayerCrouch();
   void OnPlayerStand();
@@ -83,6 +85,7 @@ class TPSCamera : public Base {
   CameraState* CurrentState() const { return currentState; }
   CameraPlayerState* PlayerState() const { return playerState.get(); }
   CameraPlayerAimingState* PlayerAimingState() const { return playerAimingState.get(); }
+  CameraVehicleState* VehicleState() const { return vehicleState.get(); }
   CameraState* NoMovement() const { return noMovementState.get(); }
   /// The current state's class name ("" before creation).
   std::string CurrentStateName() const;
@@ -100,7 +103,7 @@ class TPSCamera : public Base {
   Vec3 cachedPivotLocalPos{0};
   std::unique_ptr<CameraPlayerState> playerState;
   std::unique_ptr<CameraPlayerAimingState> playerAimingState;
-  // The driving view joins here as `vehicleState`, entered on PlayerGetInVehicle.
+  std::unique_ptr<CameraVehicleState> vehicleState;
   std::unique_ptr<NoMovementState> noMovementState;
   CameraState* currentState = nullptr;
   bool _subscribed = false;

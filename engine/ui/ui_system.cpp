@@ -74,6 +74,7 @@ void UiSystem::AfterPhysics() {
   Layout();
   SortCanvases(_sorted);
   _events.Process(_sorted, Input());
+  _navigation.Process(_sorted, Input(), Time().unscaledDeltaTime);
 }
 
 namespace ui {

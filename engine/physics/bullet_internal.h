@@ -229,6 +229,14 @@ std::optional<bool> SphereOverlaps(const PhysicsBody& body, const ChildShape& ch
 /// Whether bodies on these layer sets collide under the layer matrix.
 bool LayersCollide(uint32_t a, uint32_t b);
 uint64_t LayerMatrixGeneration();
+/// Where the segment `from`-`to` enters the box, sphere or capsule `child` of `body`, worked out
+/// in closed form: true with the fraction along the segment and the world normal, false for a
+/// miss, nullopt for other shapes and for segments that start inside (Bullet decides those).
+std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& child, const btVector3& from,
+                                 const btVector3& to, float& fraction, btVector3& normal);
+/// For closest-hit ray callbacks, from needsCollision: meets a one-shape box, sphere or capsule
+/// in closed form (keeping a closer hit); false when Bullet has to test the body itself.
+bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o);
 }  // namespace detail
 
 }  // namespace rf

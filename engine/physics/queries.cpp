@@ -62,9 +62,34 @@ struct RayQuery : btCollisionWorld::RayResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!filter.Accepts(proxy)) return false;
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(o);
+    if (b->compound || b->children.size() != 1) return true;
     // A one-shape body the ray starts in is passed through: no need to intersect it at all.
-    const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    return b->compound || b->children.size() != 1 || !detail::ContainsPoint(*b, b->children[0], from);
+    if (detail::ContainsPoint(*b, b->children[0], from)) return false;
+    // Boxes, spheres and capsules are met here in closed form, sparing Bullet's iterative cast.
+    float fraction = 1;
+    btVector3 normal;
+    auto hit = detail::RayPrimitive(*b, b->children[0], from, to, fraction, normal);
+    if (!hit) return true;
+    if (*hit) const_cast<RayQuery*>(this)->Record(o, b, 0, fraction, normal);
+    return false;
+  }
+
+  void Record(const btCollisionObject* o, const PhysicsBody* b, int child, float fraction, const btVector3& n) {
+    Collider* c = filter.ColliderOf(b, child);
+    if (!c) return;
+    Found f{c, b, fraction, from.lerp(to, fraction), n};
+    if (all) {
+      auto it = std::find_if(hits.begin(), hits.end(), [c](auto& h) { return h.collider == c; });
+      if (it == hits.end()) hits.push_back(f);
+      else if (f.fraction < it->fraction) *it = f;
+      return;
+    }
+    if (fraction >= m_closestHitFraction) return;
+    closest = f;
+    m_collisionObject = o;
+    m_closestHitFraction = fraction;
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
@@ -74,17 +99,8 @@ struct RayQuery : btCollisionWorld::RayResultCallback {
     if (!c || detail::ContainsPoint(*b, ChildShapeOf(b, child), from)) return m_closestHitFraction;
     btVector3 n = normalInWorld ? r.m_hitNormalLocal
                                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    Found f{c, b, float(r.m_hitFraction), from.lerp(to, r.m_hitFraction), n.normalized()};
-    if (all) {
-      auto it = std::find_if(hits.begin(), hits.end(), [c](auto& h) { return h.collider == c; });
-      if (it == hits.end()) hits.push_back(f);
-      else if (f.fraction < it->fraction) *it = f;
-      return m_closestHitFraction;
-    }
-    closest = f;
-    m_collisionObject = r.m_collisionObject;
-    m_closestHitFraction = r.m_hitFraction;
-    return r.m_hitFraction;
+    Record(r.m_collisionObject, b, child, float(r.m_hitFraction), n.normalized());
+    return m_closestHitFraction;
   }
 };
 
@@ -226,6 +242,117 @@ std::optional<bool> SphereOverlaps(const PhysicsBody& body, const ChildShape& ch
     }
     default: return std::nullopt;
   }
+}
+
+std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& child, const btVector3& from,
+                                 const btVector3& to, float& fraction, btVector3& normal) {
+  if (!child.btShape) return std::nullopt;
+  btTransform world = body.object->getWorldTransform();
+  if (body.compound) world = world * child.local;
+  const btVector3 p = world.invXform(from);
+  const btVector3 d = world.invXform(to) - p;
+  // Where the segment p + t d (t in 0..1) enters a sphere of radius r about c; nullopt when it
+  // starts inside (Bullet decides those).
+  auto sphere = [&](const btVector3& c, float r, float& t, btVector3& n) -> std::optional<bool> {
+    const btVector3 o = p - c;
+    const float a = d.length2(), b = o.dot(d), cc = o.length2() - r * r;
+    if (cc <= 0) return std::nullopt;
+    const float disc = b * b - a * cc;
+    if (a < 1e-12f || disc < 0) return false;
+    t = (-b - std::sqrt(disc)) / a;
+    if (t < 0 || t > 1) return false;
+    n = (o + d * t) / r;
+    return true;
+  };
+  btVector3 n(0, 0, 0);
+  float t = 2;
+  switch (child.shape.kind) {
+    case ColliderShape::Kind::Box: {
+      const btVector3 h = static_cast<const btBoxShape&>(*child.btShape).getHalfExtentsWithMargin();
+      float tMin = 0, tMax = 1;
+      int axis = -1;
+      float sign = 0;
+      for (int i = 0; i < 3; ++i) {
+        if (std::abs(float(d[i])) < 1e-9f) {
+          if (std::abs(float(p[i])) > h[i]) return false;
+          continue;
+        }
+        float t1 = (-h[i] - p[i]) / d[i], t2 = (h[i] - p[i]) / d[i];
+        const float s = d[i] > 0 ? -1.0f : 1.0f;  // the face met first looks back at the ray
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > tMin) {
+          tMin = t1;
+          axis = i;
+          sign = s;
+        }
+        tMax = std::min(tMax, t2);
+        if (tMin > tMax) return false;
+      }
+      if (axis < 0) return std::nullopt;  // starts inside
+      t = tMin;
+      n[axis] = sign;
+      break;
+    }
+    case ColliderShape::Kind::Sphere: {
+      auto hit = sphere(btVector3(0, 0, 0), static_cast<const btSphereShape&>(*child.btShape).getRadius(), t, n);
+      if (!hit || !*hit) return hit;
+      break;
+    }
+    case ColliderShape::Kind::Capsule: {
+      auto& cap = static_cast<const btCapsuleShape&>(*child.btShape);
+      const int k = cap.getUpAxis();
+      const float half = cap.getHalfHeight(), r = cap.getRadius();
+      btVector3 pa = p, da = d;  // across the axis
+      pa[k] = 0;
+      da[k] = 0;
+      const float a = da.length2(), b = pa.dot(da), c = pa.length2() - r * r;
+      if (c <= 0 && std::abs(float(p[k])) <= half) return std::nullopt;  // starts inside the core
+      if (a > 1e-12f && c > 0) {
+        const float disc = b * b - a * c;
+        if (disc >= 0) {
+          const float tc = (-b - std::sqrt(disc)) / a;
+          if (tc >= 0 && tc <= 1 && std::abs(float(p[k] + d[k] * tc)) <= half) {
+            t = tc;
+            n = (pa + da * tc) / r;
+          }
+        }
+      }
+      for (float end : {-half, half}) {
+        btVector3 c0(0, 0, 0);
+        c0[k] = end;
+        float te = 2;
+        btVector3 ne;
+        auto hit = sphere(c0, r, te, ne);
+        if (!hit) return std::nullopt;
+        if (*hit && te < t) {
+          t = te;
+          n = ne;
+        }
+      }
+      if (t > 1) return false;
+      break;
+    }
+    default: return std::nullopt;
+  }
+  fraction = t;
+  normal = (world.getBasis() * n).normalized();
+  return true;
+}
+
+bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o) {
+  const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(o);
+  if (!b || b->compound || b->children.size() != 1) return false;
+  float fraction = 1;
+  btVector3 normal;
+  auto hit = RayPrimitive(*b, b->children[0], ray.m_rayFromWorld, ray.m_rayToWorld, fraction, normal);
+  if (!hit) return false;
+  if (*hit && fraction < ray.m_closestHitFraction) {
+    ray.m_closestHitFraction = fraction;
+    ray.m_collisionObject = o;
+    ray.m_hitNormalWorld = normal;
+    ray.m_hitPointWorld.setInterpolate3(ray.m_rayFromWorld, ray.m_rayToWorld, fraction);
+  }
+  return true;
 }
 
 }  // namespace detail

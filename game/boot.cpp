@@ -36,6 +36,7 @@
 #include "game/ui/hud/grenade_fuse.h"
 #include "game/projectiles/grenade.h"
 #include "game/enemies/soldiers/soldier_registration.h"
+#include "game/enemies/zombies/zombie_registration.h"
 #include "game/sandbox/training_turret.h"
 #include "game/sandbox/crowd_stress.h"
 #include "game/projectiles/bullet.h"
@@ -94,6 +95,7 @@ void RegisterTypes() {
   RegisterGrenades();
   GrenadeFuse::Register();
   RegisterSoldierTypes();
+  RegisterZombieTypes();
   RegisterTrainingTurret();
   RegisterCrowdStress();
   RegisterVehicleTypes();

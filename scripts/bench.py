@@ -91,11 +91,13 @@ def summary(r):
         "<= 0.33x", 1 / 3)
     row("sandbox headless allocations a frame", get("BM_SandboxFrame", "allocs_per_frame"),
         get("BM_SandboxFrame", "today_allocs_per_frame"), "0", 0, on="ours", unit="")
-    soft = "BM_SandboxFrameSoftware"
-    row("sandbox 1280x720 software frame (against before)", get(soft, "frame_ms"), get(soft, "today_frame_ms"),
-        "<= 0.6x", 0.6)
-    row("sandbox software frame: sky share", get(soft, "sky_share"), get(soft, "today_sky_share"), "< 0.1", 0.1,
-        on="ours", unit="")
+    levels = {"0": "shadows off", "1": "low shadows", "2": "medium shadows", "3": "high shadows"}
+    for soft in sorted(n for n in r if n.startswith("BM_SandboxFrameSoftware")):
+        level = levels.get(soft.rsplit("/", 1)[-1], soft)
+        row(f"sandbox 1280x720 software frame, {level} (against before)", get(soft, "frame_ms"),
+            get(soft, "today_frame_ms"), "<= 0.6x", 0.6)
+        row(f"sandbox software frame, {level}: sky share", get(soft, "sky_share"), get(soft, "today_sky_share"),
+            "< 0.1", 0.1, on="ours", unit="")
 
     if not rows:
         return

@@ -13,6 +13,7 @@
 #include "game/camera/tps_camera.h"
 #include "game/core/events.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
+#include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/player/player_behaviour.h"
 
 namespace rimfire {
@@ -155,6 +156,8 @@ void PlayerGrenade::AbstractImpact(const std::vector<rf::Collider*>& colliders) 
     rf::GameObject* o = c->gameObject();
     if (auto* soldier = o->GetComponent<EnemyBehaviour>())
       soldier->OnGrenadeHit(this);
+    else if (auto* zombie = o->GetComponent<ZombieBehaviour>())
+      zombie->OnGrenadeHit(this);
     else if (auto* player = o->GetComponent<PlayerBehaviour>())
       player->OnGrenadeHit(this);
   }

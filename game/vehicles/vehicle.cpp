@@ -14,6 +14,7 @@
 #include "engine/scene/reflect.h"
 #include "game/core/events.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
+#include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/vehicles/vehicle_hp.h"
 #include "game/vehicles/wheel_drive.h"
 
@@ -137,10 +138,14 @@ bool Vehicle::IsKnockable(const rf::GameObject* hit) {
 
 bool Vehicle::KnockDown(rf::GameObject* hit) {
   if (!hit) return false;
-  // Soldiers first, then whatever else answers the entry point (zombies).
+  // Soldiers first, then zombies, then whatever else answers the entry point.
   if (EnemyBehaviour* soldier = hit->GetComponentInParent<EnemyBehaviour>()) {
     soldier->OnVehicleCollision();
     return !soldier->IsAlive();
+  }
+  if (ZombieBehaviour* zombie = hit->GetComponentInParent<ZombieBehaviour>()) {
+    zombie->OnVehicleCollision();
+    return !zombie->IsAlive();
   }
   rf::Component* other = VehicleCollisionEntry(hit);
   return other && rf::EntryPoints::Invoke(*other, kVehicleCollisionEntry);

@@ -124,7 +124,10 @@ json Weapon(const WeaponDesc& d) {
                 {"maxParticles", 40}};
   children.push_back({{"id", "muzzle"}, {"name", "Muzzle"}, {"transform", {{"position", Vec({0, 0.02f, L + 0.02f})}}},
                       {"components", json::array({flash})}});
-  children.push_back({{"id", "grip"}, {"name", "LeftHandIk"}, {"transform", {{"position", Vec({0, -0.03f, L * 0.6f})}}}});
+  // The left hand holds under the barrel within an arm's reach of the bladed stance.
+  children.push_back({{"id", "grip"},
+                      {"name", "LeftHandIk"},
+                      {"transform", {{"position", Vec({0, -0.03f, std::min(L * 0.45f, 0.3f)})}}}});
   children.push_back({{"id", "camera"}, {"name", "CameraPosition"}, {"transform", {{"position", Vec(d.cameraPosition)}}}});
   if (d.fps) {
     // The scope hides the HUD crosshair, so the weapon carries its own: a red cross with an open

@@ -84,6 +84,9 @@ class PlayerWeapon : public Base {
   void ScopeDisactivate();
   /// Remembers the current parent and local pose as the hand pose.
   void UpdateParent();
+  /// Turns the weapon in the hand from its hand pose (`raise` 0) to pointing at `worldPoint`
+  /// with its top up (`raise` 1); in between, the spherical blend. Nothing in the scope pose.
+  void HoldToward(Vec3 worldPoint, float raise);
 
   void Start() override;
   void OnDisable() override;

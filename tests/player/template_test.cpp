@@ -2,6 +2,8 @@
 // and reload clips pace the weapon in the hands through their animation events.
 #include <gtest/gtest.h>
 
+#include <glm/glm.hpp>
+
 #include "engine/anim/animation_system.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
@@ -138,6 +140,45 @@ TEST_F(PlayerTemplateTest, AChangeAndAReloadAskedTogetherLeaveTheHandsFree) {
     EXPECT_EQ(p->CurrentWeaponBehaviour(), rifle);
     Events::FireRequested.Call();  // with the rifle unlocked
     EXPECT_EQ(rifle->BulletsInMag, c.rifleRounds - 1);
+  }
+}
+
+// Standing with a weapon ready, every weapon is held along the line of sight with both hands on
+// it, to the right of the head where the camera behind the right shoulder sees it.
+TEST_F(PlayerTemplateTest, EveryWeaponIsHeldAlongTheLineOfSightWithBothHands) {
+  std::string error;
+  rf::TemplateRef player = rf::LoadTemplate("assets/templates/player.json", error);
+  ASSERT_TRUE(player) << error;
+  for (int slot : {0, 1, 2}) {
+    SCOPED_TRACE(slot);
+    world.Clear();
+    SetUp();
+    rf::GameObject* root = player.Instantiate(world);
+    auto* p = root->GetComponent<PlayerBehaviour>();
+    Seconds(1.2f);
+    if (slot != 0) {
+      Events::SwapWeaponRequested.Call(slot);
+      Seconds(1.2f);
+    }
+    PlayerWeapon* weapon = p->WeaponInHand();
+    ASSERT_TRUE(weapon);
+    ASSERT_EQ(weapon, p->weaponSettings.AllWeapons[size_t(slot)].Get());
+    Seconds(0.5f);
+    const rf::Transform& w = weapon->transform();
+    rf::Vec3 toTarget = rf::math::Normalize(p->IkSettings.LookAt->transform().position() - w.position());
+    EXPECT_GT(glm::dot(w.forward(), toTarget), 0.999f);     // the barrel points where the shots go
+    EXPECT_GT(glm::dot(w.up(), rf::Vec3(0, 1, 0)), 0.95f);  // upright
+    // Right of the head (seen from behind), at about the eyes' height.
+    rf::Vec3 local = root->transform().InverseTransformPoint(w.position());
+    EXPECT_GT(local.x, 0.06f);
+    EXPECT_LT(local.x, 0.35f);
+    EXPECT_GT(local.y, 1.45f);
+    EXPECT_LT(local.y, 1.8f);
+    // Both hands on it: the right at the rear, the left at its grip under the barrel.
+    rf::Vec3 right = root->Find("RightHand")->transform().position();
+    rf::Vec3 left = root->Find("LeftHand")->transform().position();
+    EXPECT_LT(rf::math::Length(right - w.position()), 0.15f);
+    EXPECT_LT(rf::math::Length(left - weapon->LeftHandIk->transform().position()), 0.05f);
   }
 }
 

@@ -81,7 +81,8 @@ void PlayerWeapon::Register() {
       .Field("WeaponRotationShooting", &WeaponScopeSettings::WeaponRotationShooting)
       .Field("Hands", &WeaponScopeSettings::Hands)
       .Field("WeaponParent", &WeaponScopeSettings::WeaponParent)
-      .Field("WeaponLocalPositionRotation", &WeaponScopeSettings::WeaponLocalPositionRotation);
+      .Field("WeaponLocalPositionRotation", &WeaponScopeSettings::WeaponLocalPositionRotation)
+      .Field("WeaponModel", &WeaponScopeSettings::WeaponModel);
   rf::RegisterComponent<PlayerWeapon>()
       .Field("models", &PlayerWeapon::models)
       .Field("BulletTemplate", &PlayerWeapon::BulletTemplate)

@@ -150,6 +150,7 @@ void PlayerWeapon::ScopeActive() {
     transform().SetLocalRotation(pose->transform().localRotation());
   }
   if (auto* hands = ScopeSettings.Hands.Get()) hands->SetActive(true);
+  if (auto* model = ScopeSettings.WeaponModel.Get()) model->SetActive(false);
   if (auto* body = scelmesh.Get()) body->SetActive(false);
   _isScoping = true;
 }
@@ -160,6 +161,7 @@ void PlayerWeapon::ScopeDisactivate() {
   transform().SetLocalPosition(_startLocalPosition);
   transform().SetLocalEulerAngles(_startLocalRotation);
   if (auto* hands = ScopeSettings.Hands.Get()) hands->SetActive(false);
+  if (auto* model = ScopeSettings.WeaponModel.Get()) model->SetActive(true);
   _isScoping = false;
   if (auto* body = scelmesh.Get()) body->SetActive(true);
 }

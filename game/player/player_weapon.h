@@ -25,6 +25,9 @@ struct WeaponScopeSettings {
   rf::Handle<rf::GameObject> WeaponParent;
   /// Its local position and rotation are the weapon's pose in the scope.
   rf::Handle<rf::GameObject> WeaponLocalPositionRotation;
+  /// The weapon's own shapes, hidden in the scope pose so that the view is the reticle's alone
+  /// (optional).
+  rf::Handle<rf::GameObject> WeaponModel;
 };
 
 class PlayerWeapon : public Base {

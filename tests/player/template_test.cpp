@@ -182,5 +182,39 @@ TEST_F(PlayerTemplateTest, EveryWeaponIsHeldAlongTheLineOfSightWithBothHands) {
   }
 }
 
+// Through a scope the view is the reticle's alone: the weapon's own shapes are hidden (no tube
+// in the picture), the reticle and the scope's black ring are shown, and all comes back after.
+TEST_F(PlayerTemplateTest, AScopeShowsTheReticleAndHidesTheWeapon) {
+  std::string error;
+  rf::TemplateRef player = rf::LoadTemplate("assets/templates/player.json", error);
+  ASSERT_TRUE(player) << error;
+  for (int slot : {0, 2}) {
+    SCOPED_TRACE(slot);
+    world.Clear();
+    SetUp();
+    auto* p = player.Instantiate(world)->GetComponent<PlayerBehaviour>();
+    Seconds(1.2f);
+    if (slot != 0) {
+      Events::SwapWeaponRequested.Call(slot);
+      Seconds(1.2f);
+    }
+    PlayerWeapon* weapon = p->WeaponInHand();
+    ASSERT_TRUE(weapon);
+    rf::GameObject* model = weapon->ScopeSettings.WeaponModel.Get();
+    rf::GameObject* reticle = weapon->ScopeSettings.Hands.Get();
+    ASSERT_TRUE(model && reticle);
+    ASSERT_TRUE(reticle->Find("Ring"));
+    EXPECT_TRUE(model->activeInHierarchy());
+    EXPECT_FALSE(reticle->activeInHierarchy());
+    Events::AimActivateRequested.Call();
+    ASSERT_TRUE(p->IsAiming);
+    EXPECT_FALSE(model->activeInHierarchy());
+    EXPECT_TRUE(reticle->activeInHierarchy());
+    Events::AimActivateRequested.Call();
+    EXPECT_TRUE(model->activeInHierarchy());
+    EXPECT_FALSE(reticle->activeInHierarchy());
+  }
+}
+
 }  // namespace
 }  // namespace rimfire::test

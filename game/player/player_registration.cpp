@@ -120,7 +120,7 @@ void HeadBob::Register() {
 }
 
 void PlayerMenuWeapon::Register() { rf::RegisterComponent<PlayerMenuWeapon>(); }
-void WeaponPickUp::Register() { rf::RegisterComponent<WeaponPickUp>(); }
+void WeaponPickUp::Register() { rf::RegisterComponent<WeaponPickUp>().Field("mass", &WeaponPickUp::mass); }
 
 void RegisterPlayerTypes() {
   PlayerBehaviour::Register();

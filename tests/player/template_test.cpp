@@ -7,7 +7,9 @@
 #include "engine/anim/animation_system.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/scene/asset_ref.h"
 #include "game/boot.h"
 #include "game/core/events.h"
@@ -213,6 +215,60 @@ TEST_F(PlayerTemplateTest, AScopeShowsTheReticleAndHidesTheWeapon) {
     Events::AimActivateRequested.Call();
     EXPECT_TRUE(model->activeInHierarchy());
     EXPECT_FALSE(reticle->activeInHierarchy());
+  }
+}
+
+// A dropped weapon falls from the hand 3 m ahead (or short of a wall in the way) and comes to
+// rest on the ground as a physics body; taken back into the hand, it moves with the hand again.
+TEST_F(PlayerTemplateTest, ADroppedWeaponFallsAndRestsOnTheGround) {
+  std::string error;
+  rf::TemplateRef player = rf::LoadTemplate("assets/templates/player.json", error);
+  ASSERT_TRUE(player) << error;
+  struct Case {
+    const char* name;
+    float wallZ;  // the near face of a wall ahead (0: none)
+    float restZ;  // where the weapon comes to rest, about
+  };
+  for (Case c : {Case{"open ground", 0, 3}, Case{"a wall 1.5 m ahead", 1.5f, 1.2f}}) {
+    SCOPED_TRACE(c.name);
+    world.Clear();
+    SetUp();
+    if (c.wallZ > 0) {
+      auto* wall = world.CreateObject("Wall");
+      wall->transform().SetPosition({0, 1.5f, c.wallZ + 0.25f});
+      wall->AddComponent<rf::BoxCollider>()->size = {6, 3, 0.5f};
+    }
+    rf::GameObject* root = player.Instantiate(world);
+    auto* p = root->GetComponent<PlayerBehaviour>();
+    Seconds(1.2f);
+    PlayerWeapon* rifle = p->WeaponInHand();
+    ASSERT_TRUE(rifle);
+    Events::DropWeaponRequested.Call(0);
+    ASSERT_EQ(rifle->gameObject()->parent(), nullptr);
+    float dropHeight = rifle->transform().position().y;
+    EXPECT_GT(dropHeight, 1.0f);  // from the hand
+    Seconds(3);
+    rf::Vec3 at = rifle->transform().position();
+    EXPECT_GT(at.y, -0.02f);  // on the ground, not through it
+    EXPECT_LT(at.y, 0.15f);
+    EXPECT_NEAR(at.z, c.restZ, 0.6f);
+    if (c.wallZ > 0) {
+      EXPECT_LT(at.z, c.wallZ);  // this side of the wall
+    }
+    auto* body = rifle->gameObject()->GetComponent<rf::Rigidbody>();
+    ASSERT_TRUE(body);
+    EXPECT_LT(rf::math::Length(body->velocity()), 0.05f);  // at rest
+    Seconds(1);
+    EXPECT_NEAR(rf::math::Length(rifle->transform().position() - at), 0, 0.01f);
+
+    // Back into the hand: no body left to pull it away.
+    auto* socket = root->Find("WeaponSocket");
+    rifle->gameObject()->SetParent(socket, false);
+    rifle->transform().SetLocalPosition(rf::Vec3(0));
+    p->PickUpWeapon(rifle);
+    Seconds(1.5f);
+    EXPECT_EQ(p->WeaponInHand(), rifle);
+    EXPECT_LT(rf::math::Length(rifle->transform().position() - socket->transform().position()), 0.01f);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/anim/animation_system.h"
+#include "engine/anim/animator.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
@@ -270,6 +271,28 @@ TEST_F(PlayerTemplateTest, ADroppedWeaponFallsAndRestsOnTheGround) {
     EXPECT_EQ(p->WeaponInHand(), rifle);
     EXPECT_LT(rf::math::Length(rifle->transform().position() - socket->transform().position()), 0.01f);
   }
+}
+
+// Running into a wall: the game's controller leaves the run and the walk for standing still.
+TEST_F(PlayerTemplateTest, RunningIntoAWallStandsStillInsteadOfRunningInPlace) {
+  std::string error;
+  rf::TemplateRef player = rf::LoadTemplate("assets/templates/player.json", error);
+  ASSERT_TRUE(player) << error;
+  auto* wall = world.CreateObject("Wall");
+  wall->transform().SetPosition({0, 1.5f, 8});
+  wall->AddComponent<rf::BoxCollider>()->size = {20, 3, 1};
+  rf::GameObject* root = player.Instantiate(world);
+  auto* animator = root->GetComponent<rf::Animator>();
+  Seconds(1.2f);
+  InputController::VerticalMovement = 1;
+  InputController::IsRun = true;
+  Seconds(0.6f);
+  EXPECT_EQ(animator->GetCurrentStateInfo(0).name, "Run");
+  Seconds(2);  // against the wall for a good while
+  InputController::VerticalMovement = 0;
+  InputController::IsRun = false;
+  EXPECT_LT(root->transform().position().z, 7.5f);
+  EXPECT_EQ(animator->GetCurrentStateInfo(0).name, "Idle");
 }
 
 }  // namespace

@@ -30,13 +30,18 @@
 #include "game/player/player_registration.h"
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
+#include "game/core/load_error_notice.h"
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
+#include "game/ui/hud/grenade_fuse.h"
+#include "game/projectiles/grenade.h"
 #include "game/enemies/soldiers/soldier_registration.h"
+#include "game/enemies/zombies/zombie_registration.h"
 #include "game/sandbox/training_turret.h"
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
 #include "game/sandbox/play_button.h"
+#include "game/vehicles/vehicle_registration.h"
 
 namespace rimfire {
 
@@ -83,10 +88,15 @@ void RegisterTypes() {
   RegisterFlyCamera();
   RegisterPlayButton();
   RegisterFlowPanels();
+  RegisterLoadErrorNotice();
   RegisterCombatHud();
   RegisterRadar();
+  RegisterGrenades();
+  GrenadeFuse::Register();
   RegisterSoldierTypes();
+  RegisterZombieTypes();
   RegisterTrainingTurret();
+  RegisterVehicleTypes();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();
 }
@@ -120,6 +130,8 @@ int CheckScenes(const rf::AppOptions& options) {
   for (auto& path : scenes) {
     rf::SceneDesc desc = rf::ReadSceneFile(path);
     errors.insert(errors.end(), desc.errors.begin(), desc.errors.end());
+    if (desc.ok())
+      for (auto& e : rf::CheckSceneNav(desc)) errors.push_back(e);
     warnings.insert(warnings.end(), desc.warnings.begin(), desc.warnings.end());
   }
   int templates = 0;

@@ -233,6 +233,7 @@ json Soldier(rf::World& world) {
       {{"type", "Animator"}, {"controller", "assets/animation/soldier.controller.json"}},
       soldier,
       {{"type", "EnemyHealthBar"}, {"holder", "healthBar"}, {"fillImage", "healthFill"}},
+      {{"type", "EnemyRadarableObject"}, {"RadarableImageTemplate", "assets/templates/hud/radar_enemy.json"}},
   });
   return j;
 }

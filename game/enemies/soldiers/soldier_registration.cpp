@@ -6,7 +6,9 @@
 #include "game/enemies/soldiers/enemy_debug_draw.h"
 #include "game/enemies/soldiers/enemy_generator.h"
 #include "game/enemies/soldiers/enemy_health_bar.h"
+#include "game/enemies/soldiers/enemy_radarable_object.h"
 #include "game/enemies/soldiers/enemy_weapon.h"
+#include "game/levels/clear_objective.h"
 
 namespace rimfire {
 
@@ -66,6 +68,8 @@ void RegisterSoldierTypes() {
   EnemyGenerator::Register();
   EnemyHealthBar::Register();
   EnemyDebugDraw::Register();
+  EnemyRadarableObject::Register();
+  ClearObjective::Register();
 }
 
 }  // namespace rimfire

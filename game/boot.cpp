@@ -13,6 +13,7 @@
 #include "engine/physics/physics_registry.h"
 #include "engine/render/install.h"
 #include "engine/render/render_types.h"
+#include "engine/terrain/terrain.h"
 #include "engine/scene/reflect.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/image.h"
@@ -29,6 +30,7 @@
 #include "game/player/player_registration.h"
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
+#include "game/core/load_error_notice.h"
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
 #include "game/enemies/soldiers/soldier_registration.h"
@@ -69,6 +71,7 @@ void RegisterTypes() {
   rf::RegisterRenderTypes();
   rf::RegisterPhysicsTypes();
   rf::RegisterNavTypes();
+  rf::RegisterTerrainTypes();
   rf::RegisterAudioTypes();
   rf::RegisterAnimationTypes();
   rf::RegisterUiTypes();
@@ -81,6 +84,7 @@ void RegisterTypes() {
   RegisterFlyCamera();
   RegisterPlayButton();
   RegisterFlowPanels();
+  RegisterLoadErrorNotice();
   RegisterCombatHud();
   RegisterRadar();
   RegisterSoldierTypes();
@@ -118,6 +122,8 @@ int CheckScenes(const rf::AppOptions& options) {
   for (auto& path : scenes) {
     rf::SceneDesc desc = rf::ReadSceneFile(path);
     errors.insert(errors.end(), desc.errors.begin(), desc.errors.end());
+    if (desc.ok())
+      for (auto& e : rf::CheckSceneNav(desc)) errors.push_back(e);
     warnings.insert(warnings.end(), desc.warnings.begin(), desc.warnings.end());
   }
   int templates = 0;

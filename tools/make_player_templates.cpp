@@ -169,6 +169,8 @@ json Weapon(const WeaponDesc& d) {
                  {"DeviationAlongX", d.kickX},
                  {"CameraShakeForce", d.shake},
                  {"FireSound", "weapon"},
+                 {"DryFireSound", "assets/sounds/empty_click.wav"},
+                 {"ReloadSound", "assets/sounds/reload.wav"},
                  {"FireParticleSystem", "muzzle"},
                  {"LeftHandIk", "grip"},
                  {"ScopeSettings", scope}};

@@ -162,6 +162,18 @@ Buffer Footstep(const std::string& surface, int variant) {
     AddNoise(b, rng, 0.004, 0.3, 0.001, 0.01, Biquad::BandPass, [](double) { return 2200.0; }, 2.0);
     return b;
   }
+  if (surface == "dirt") {
+    Buffer b = Silence(0.22);
+    // A dull scuff with a little grit: soil and gravel of roads and fields.
+    AddNoise(b, rng, 0, 0.8, 0.004, 0.035 * j, Biquad::LowPass, [j](double) { return 520 * j; });
+    for (int g = 0; g < 10; ++g) {
+      double at = rng.Range(0.005, 0.07) * j;
+      AddNoise(b, rng, at, rng.Range(0.1, 0.3), 0.001, 0.004, Biquad::BandPass,
+               [f = rng.Range(1800, 3800)](double) { return f; }, 1.5);
+    }
+    AddNoise(b, rng, 0.01, 0.35, 0.01, 0.04 * j, Biquad::BandPass, [j](double) { return 1100 * j; }, 0.8);
+    return b;
+  }
   // metal: a hollow plate that rings on inharmonic partials
   Buffer b = Silence(0.32);
   const double partials[] = {523, 1347, 2213, 3161, 4080};
@@ -322,7 +334,7 @@ std::vector<Clip> Clips() {
          return b;
        }},
   };
-  for (const char* surface : {"concrete", "grass", "wood", "metal"})
+  for (const char* surface : {"concrete", "grass", "wood", "metal", "dirt"})
     for (int v = 1; v <= 3; ++v)
       clips.push_back({std::string("footstep_") + surface + "_" + std::to_string(v),
                        [s = std::string(surface), v] { return Footstep(s, v); }, 1.6, 0.7});

@@ -1,6 +1,7 @@
 // make_textures: paints the game's textures into PNG files: the surfaces of the training
-// ground (concrete, wood, metal, ground, crate, hazard stripes), the bullet-hole decal and the
-// HUD sprites (crosshairs, hit-marker arrow, the radar's disc and markers).
+// ground (concrete, wood, metal, ground, crate, hazard stripes), the painted terrain layers
+// (grass, dirt, rock, ploughed field), the bullet-hole decal and the HUD sprites (crosshairs,
+// hit-marker arrow, the radar's disc and markers).
 //   make_textures [folder]   (default: assets/textures)
 // Every texture comes from a fixed seed, so the output is identical on every run.
 #include <stb/stb_image_write.h>
@@ -165,6 +166,55 @@ Rgba Hazard(float u, float v) {
   return s < 0.5f ? red : white;
 }
 
+// ---------------------------------------------------------------- terrain layers (tile seamlessly)
+// Seen from a few metres over a wide area, so the detail is fine and the large-scale tone calm:
+// the splat map paints the big shapes.
+
+Rgba TerrainGrass(float u, float v) {
+  static const TileNoise n(51), blade(52), dry(53);
+  float tone = n.Fractal(u, v, 4, 4);
+  float fine = blade.Fractal(u, v, 64, 2);
+  float straw = Smooth(0.55f, 0.8f, dry.Fractal(u, v, 8, 3));
+  Rgba lush = Scale({0.3f, 0.43f, 0.18f, 1}, 0.82f + 0.22f * tone);
+  Rgba dried = Scale({0.5f, 0.48f, 0.26f, 1}, 0.85f + 0.2f * tone);
+  Rgba c = Mix(lush, dried, straw * 0.55f);
+  return Scale(c, 0.8f + 0.35f * fine);
+}
+
+Rgba TerrainDirt(float u, float v) {
+  static const TileNoise n(61), pebble(62), rut(63);
+  float soil = n.Fractal(u, v, 4, 5);
+  float stones = pebble.Value(u, v, 96);
+  Rgba c = Scale({0.46f, 0.37f, 0.27f, 1}, 0.8f + 0.3f * soil);
+  if (stones > 0.86f) c = Mix(c, {0.62f, 0.58f, 0.52f, 1}, Smooth(0.86f, 0.95f, stones));
+  if (stones < 0.06f) c = Scale(c, 0.78f);
+  c = Scale(c, 0.92f + 0.1f * rut.Fractal(u, v, 32, 2));
+  return c;
+}
+
+Rgba TerrainRock(float u, float v) {
+  static const TileNoise n(71), crack(72), lichen(73);
+  float body = n.Fractal(u, v, 4, 6);
+  float strata = std::sin((v * 6 + body * 1.6f) * 6.2831853f) * 0.5f + 0.5f;
+  Rgba c = Scale({0.5f, 0.49f, 0.46f, 1}, 0.72f + 0.3f * body + 0.08f * strata);
+  float k = crack.Fractal(u, v, 16, 3);
+  if (std::abs(k - 0.5f) < 0.02f) c = Scale(c, 0.6f);
+  float moss = Smooth(0.62f, 0.78f, lichen.Fractal(u, v, 8, 3));
+  return Mix(c, {0.36f, 0.4f, 0.24f, 1}, moss * 0.5f);
+}
+
+Rgba TerrainField(float u, float v) {
+  static const TileNoise n(81), clod(82), stubble(83);
+  // Ploughed furrows along u with stubble on the ridges: a harvested field.
+  float row = std::sin(v * 16 * 6.2831853f) * 0.5f + 0.5f;
+  float soil = n.Fractal(u, v, 4, 4);
+  Rgba c = Scale({0.4f, 0.3f, 0.2f, 1}, 0.7f + 0.3f * row + 0.15f * soil);
+  float s = stubble.Value(u, v, 128);
+  if (row > 0.6f && s > 0.7f) c = Mix(c, {0.66f, 0.58f, 0.36f, 1}, 0.7f);
+  if (clod.Value(u, v, 64) > 0.9f) c = Scale(c, 0.75f);
+  return c;
+}
+
 // ---------------------------------------------------------------- decals and sprites
 
 Rgba BulletHole(float u, float v) {
@@ -294,6 +344,10 @@ int main(int argc, char** argv) {
   ok &= Write(folder, "ground.png", 256, 256, surface(Ground));
   ok &= Write(folder, "crate.png", 256, 256, surface(Crate));
   ok &= Write(folder, "hazard.png", 128, 128, surface(Hazard));
+  ok &= Write(folder, "terrain/grass.png", 256, 256, surface(TerrainGrass));
+  ok &= Write(folder, "terrain/dirt.png", 256, 256, surface(TerrainDirt));
+  ok &= Write(folder, "terrain/rock.png", 256, 256, surface(TerrainRock));
+  ok &= Write(folder, "terrain/field.png", 256, 256, surface(TerrainField));
   ok &= Write(folder, "bullet_hole.png", 64, 64, surface(BulletHole));
   ok &= Write(folder, "ui/crosshair.png", 64, 64, surface(Crosshair));
   ok &= Write(folder, "ui/crosshair_enemy.png", 64, 64, surface(CrosshairEnemy));

@@ -197,12 +197,15 @@ BakeJob MakeJob(const NavGeometry& g, const NavMeshSettings& s) {
 }
 
 // Builds every tile, spreading them over up to `threads` workers.
-std::vector<TileResult> BuildTiles(const BakeJob& job, int threads) {
+std::vector<TileResult> BuildTiles(const BakeJob& job, int threads, const std::function<void(float)>& progress) {
   const int count = job.tilesX * job.tilesZ;
   std::vector<TileResult> tiles{size_t(count)};
-  std::atomic<int> next{0};
+  std::atomic<int> next{0}, done{0};
   auto work = [&] {
-    for (int i = next++; i < count; i = next++) tiles[size_t(i)] = BuildTile(job, i % job.tilesX, i / job.tilesX);
+    for (int i = next++; i < count; i = next++) {
+      tiles[size_t(i)] = BuildTile(job, i % job.tilesX, i / job.tilesX);
+      if (progress) progress(float(++done) / float(count));
+    }
   };
   // Leave a core to the main thread: background loads bake while the loading screen runs.
   if (threads <= 0) threads = int(std::thread::hardware_concurrency()) - 1;
@@ -230,15 +233,16 @@ std::shared_ptr<NavMesh> NavMesh::Bake(World& world, const NavMeshSettings& sett
 }
 
 std::shared_ptr<NavMesh> NavMesh::Bake(const NavGeometry& geometry, const NavMeshSettings& settings,
-                                       std::string* error) {
+                                       std::string* error, const std::function<void(float)>& progress) {
   std::string message;
   auto fail = [&](std::string m) -> std::shared_ptr<NavMesh> {
     if (error) *error = std::move(m);
     return nullptr;
   };
   if (geometry.empty()) return fail("navmesh: no static colliders to bake");
+  if (!CheckNavExtent(geometry, message)) return fail(message);
   BakeJob job = MakeJob(geometry, settings);
-  std::vector<TileResult> tiles = BuildTiles(job, settings.threads);
+  std::vector<TileResult> tiles = BuildTiles(job, settings.threads, progress);
 
   auto impl = std::make_unique<Impl>();
   // Detour's 32-bit polygon ids share their bits between the tile and the polygon index.

@@ -1,6 +1,8 @@
 #include "engine/nav/nav_geometry.h"
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 
 #include "engine/core/world.h"
 #include "engine/physics/character_controller.h"
@@ -27,7 +29,7 @@ void AddTerrain(NavGeometry& out, const TerrainCollider& t, const Mat4& toWorld)
   verts.reserve(size_t(nx) * size_t(nz));
   for (int z = 0; z < nz; ++z)
     for (int x = 0; x < nx; ++x)
-      verts.push_back({t.size.x * float(x) / float(nx - 1), h->At(x, z), t.size.z * float(z) / float(nz - 1)});
+      verts.push_back({t.size.x * float(x) / float(nx - 1), h->At(x, z) * t.heightScale, t.size.z * float(z) / float(nz - 1)});
   std::vector<int> idx;
   idx.reserve(size_t(nx - 1) * size_t(nz - 1) * 6);
   for (int z = 0; z + 1 < nz; ++z)
@@ -72,10 +74,15 @@ bool HasEnabledBody(const std::vector<std::unique_ptr<Component>>& components) {
 
 bool OnLayer(int layer, uint32_t layers) { return layer >= 0 && layer < 32 && (layers >> layer) & 1u; }
 
+void NameSource(NavGeometry& out, const std::string& name) {
+  if (out.sources.empty() || out.sources.back().object != name) out.sources.push_back({out.vertices.size(), name});
+}
+
 void CollectObject(NavGeometry& out, const GameObject& o, bool underBody, uint32_t layers) {
   if (!o.activeInHierarchy()) return;
   underBody = underBody || HasEnabledBody(o.components());
   if (!underBody && OnLayer(o.layer(), layers)) {
+    NameSource(out, o.name);
     for (auto& c : o.components())
       if (IsStaticSolid(*c)) AddCollider(out, static_cast<const Collider&>(*c), o.transform().localToWorld());
   }
@@ -88,6 +95,7 @@ void CollectDesc(NavGeometry& out, const ObjectDesc& o, const Mat4& parent, bool
       parent * glm::translate(Mat4(1), o.position) * glm::mat4_cast(o.rotation) * glm::scale(Mat4(1), o.scale);
   underBody = underBody || HasEnabledBody(o.components);
   if (!underBody && OnLayer(o.layer, layers)) {
+    NameSource(out, o.name);
     for (auto& c : o.components)
       if (IsStaticSolid(*c)) AddCollider(out, static_cast<const Collider&>(*c), m);
   }
@@ -124,6 +132,33 @@ void NavGeometry::AddBox(Vec3 size, const Mat4& toWorld) {
     }
   }
   Add(corners, idx, toWorld);
+}
+
+bool CheckNavExtent(const NavGeometry& g, std::string& error) {
+  std::vector<std::string> names;
+  size_t outside = 0, source = 0, last = SIZE_MAX;
+  for (size_t i = 0; i < g.vertices.size(); ++i) {
+    while (source < g.sources.size() && g.sources[source].firstVertex <= i) ++source;
+    Vec3 v = g.vertices[i];
+    bool inside = true;
+    for (int k = 0; k < 3; ++k) inside = inside && std::isfinite(v[k]) && std::abs(v[k]) <= kMaxNavCoordinate;
+    if (inside) continue;
+    if (source == last) continue;  // one entry an object
+    last = source;
+    const std::string* name = source > 0 ? &g.sources[source - 1].object : nullptr;
+    ++outside;
+    if (names.size() < 5) {
+      char at[96];
+      std::snprintf(at, sizeof at, " at (%g, %g, %g)", double(v.x), double(v.y), double(v.z));
+      names.push_back((name ? "'" + *name + "'" : std::string("geometry")) + at);
+    }
+  }
+  if (!outside) return true;
+  error = "navmesh: " + std::to_string(outside) + " object" + (outside == 1 ? "" : "s") + " outside the baked world (" +
+          std::to_string(int(kMaxNavCoordinate)) + " m from the origin at most): ";
+  for (size_t i = 0; i < names.size(); ++i) error += (i ? ", " : "") + names[i];
+  if (outside > names.size()) error += ", ...";
+  return false;
 }
 
 NavGeometry CollectNavGeometry(const World& world, uint32_t layers) {

@@ -3,6 +3,7 @@
 // sphere, capsule, triangle mesh, terrain) of the active objects, in world space. A collider
 // is static when no rigid body sits on its object or above it; character movers are skipped.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -12,9 +13,20 @@ namespace rf {
 class World;
 struct SceneDesc;
 
+/// Levels are baked within this distance of the origin on x, y and z (an 8 km square world):
+/// the bake's tile count and time grow with the square of its extent, and far beyond this it
+/// overflows.
+inline constexpr float kMaxNavCoordinate = 4000;
+
 struct NavGeometry {
   std::vector<Vec3> vertices;
   std::vector<int> indices;  // three per triangle, counter-clockwise seen from outside
+  /// Which object the vertices from `firstVertex` on came from (for messages; may be empty).
+  struct Source {
+    size_t firstVertex;
+    std::string object;
+  };
+  std::vector<Source> sources;
   size_t triangleCount() const { return indices.size() / 3; }
   bool empty() const { return indices.empty(); }
 
@@ -23,6 +35,10 @@ struct NavGeometry {
   /// Appends a box of `size` metres centred on `toWorld`'s origin.
   void AddBox(Vec3 size, const Mat4& toWorld);
 };
+
+/// False, with an error naming the objects (up to five) that lie outside kMaxNavCoordinate or
+/// have coordinates that are not finite.
+bool CheckNavExtent(const NavGeometry& geometry, std::string& error);
 
 /// The static geometry of the world's active objects on the `layers` mask. Main thread.
 NavGeometry CollectNavGeometry(const World& world, uint32_t layers = 0xffffffffu);

@@ -3,6 +3,7 @@
 // the enemies use on it: paths, straight-line walks, nearest points and random patrol points.
 // A baked mesh is immutable; queries run on the main thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,8 +72,10 @@ class NavMesh {
   /// there is nothing to walk on. Main thread.
   static std::shared_ptr<NavMesh> Bake(World& world, const NavMeshSettings& settings = {});
   /// Bakes collected triangles; any thread. Null, with `error` set, when nothing is walkable.
+  /// `progress`, when given, hears the share of tiles done (0..1) from the bake's workers.
   static std::shared_ptr<NavMesh> Bake(const NavGeometry& geometry, const NavMeshSettings& settings,
-                                       std::string* error = nullptr);
+                                       std::string* error = nullptr,
+                                       const std::function<void(float)>& progress = {});
 
   const NavMeshSettings& settings() const { return _settings; }
   int polygonCount() const;

@@ -136,20 +136,32 @@ void RegisterNavTypes() {
       });
 }
 
-void InstallNavBake(SceneManager& scenes) {
-  scenes.AddPrepareStep([](const SceneDesc& desc) -> std::function<void(World&)> {
-    NavMeshSettings settings;
-    if (const NavMeshSurface* surface = [&]() -> const NavMeshSurface* {
-          for (auto& r : desc.roots)
-            if (auto* s = FindSurface(*r)) return s;
-          return nullptr;
-        }()) {
-      if (!surface->bakeOnLoad) return [](World& w) { NavSystem::Of(w).SetNavMesh(nullptr); };
-      settings = surface->settings;
+namespace {
+// The settings a scene bakes with; false when its surface turns the bake off.
+bool SceneBakeSettings(const SceneDesc& desc, NavMeshSettings& settings) {
+  for (auto& r : desc.roots)
+    if (auto* s = FindSurface(*r)) {
+      settings = s->settings;
+      return s->bakeOnLoad;
     }
+  return true;
+}
+}  // namespace
+
+std::vector<std::string> CheckSceneNav(const SceneDesc& desc) {
+  NavMeshSettings settings;
+  std::string error;
+  if (!SceneBakeSettings(desc, settings) || CheckNavExtent(CollectNavGeometry(desc, settings.layers), error)) return {};
+  return {desc.file + ": " + error};
+}
+
+void InstallNavBake(SceneManager& scenes) {
+  scenes.AddPrepareStep([](const SceneDesc& desc, const SceneManager::Progress& progress) -> std::function<void(World&)> {
+    NavMeshSettings settings;
+    if (!SceneBakeSettings(desc, settings)) return [](World& w) { NavSystem::Of(w).SetNavMesh(nullptr); };
     NavGeometry geometry = CollectNavGeometry(desc, settings.layers);
     std::string error;
-    std::shared_ptr<NavMesh> mesh = geometry.empty() ? nullptr : NavMesh::Bake(geometry, settings, &error);
+    std::shared_ptr<NavMesh> mesh = geometry.empty() ? nullptr : NavMesh::Bake(geometry, settings, &error, progress);
     // Logging and the hand-over wait for the main thread.
     return [mesh, error, file = desc.file](World& w) {
       if (!error.empty()) log::Error(file + ": " + error);

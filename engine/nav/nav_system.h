@@ -4,6 +4,7 @@
 // colliders, with the settings of its NavMeshSurface (defaults when it has none).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -14,6 +15,7 @@ namespace rf {
 
 class NavMeshAgent;
 class SceneManager;
+struct SceneDesc;
 
 /// A scene's navmesh settings; a scene needs at most one.
 class NavMeshSurface : public Component {
@@ -66,5 +68,9 @@ void RegisterNavTypes();
 /// Makes every scene load bake its navmesh on the loading thread; the mesh is handed to the
 /// world's NavSystem right after the scene is built. Call once per manager.
 void InstallNavBake(SceneManager& scenes);
+
+/// What would stop a scene's bake before it starts (objects outside the baked world), as
+/// "file: message" errors; empty when the bake can go ahead or the scene bakes no mesh.
+std::vector<std::string> CheckSceneNav(const SceneDesc& desc);
 
 }  // namespace rf

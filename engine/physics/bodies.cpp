@@ -71,9 +71,9 @@ bool PhysicsSystem::Impl::BuildChild(detail::ChildShape& child, Collider& c, Vec
       child.keepAlive = hf;
       auto shape = std::make_unique<btHeightfieldTerrainShape>(
           hf->resolutionX, hf->resolutionZ, hf->heights.data(), minH, maxH, 1, false);
-      Vec3 cell(tc.size.x / float(hf->resolutionX - 1), 1, tc.size.z / float(hf->resolutionZ - 1));
+      Vec3 cell(tc.size.x / float(hf->resolutionX - 1), tc.heightScale, tc.size.z / float(hf->resolutionZ - 1));
       shape->setLocalScaling(ToBt(cell * scale));
-      offset += Vec3(tc.size.x * 0.5f, (minH + maxH) * 0.5f, tc.size.z * 0.5f) * scale;
+      offset += Vec3(tc.size.x * 0.5f, (minH + maxH) * 0.5f * tc.heightScale, tc.size.z * 0.5f) * scale;
       child.btShape = std::move(shape);
       break;
     }

@@ -5,6 +5,7 @@
 // system notices edits at the next fixed step (or the next query, for new and removed colliders).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -31,7 +32,7 @@ struct BodyLink {
 /// Everything that decides a collider's Bullet shape; a change rebuilds the shape.
 struct ColliderShape {
   enum class Kind { Box, Sphere, Capsule, Mesh, Terrain } kind = Kind::Box;
-  Vec3 size{1};      // box edge lengths; terrain extent (x, max height, z)
+  Vec3 size{1};      // box edge lengths; terrain extent (x, height scale, z)
   float radius = 0.5f;
   float height = 2;  // capsule length end to end
   int direction = 1; // capsule axis: 0 x, 1 y, 2 z
@@ -111,7 +112,9 @@ class MeshCollider : public Collider {
   }
 };
 
-/// Height samples of a terrain, row by row along z, `resolutionX` samples per row.
+/// Height samples of a terrain, row by row along z, `resolutionX` samples per row. JSON files
+/// hold metres; a 16-bit greyscale PNG (first row at z = 0) reads as 0..1 of the collider's
+/// `heightScale`.
 struct Heightfield {
   int resolutionX = 0;
   int resolutionZ = 0;
@@ -124,11 +127,15 @@ struct Heightfield {
 class TerrainCollider : public Collider {
  public:
   static constexpr const char* kTypeName = "TerrainCollider";
-  AssetRef<Heightfield> heightfield;  // scene files name a JSON file of samples
+  AssetRef<Heightfield> heightfield;  // scene files name a JSON file of samples or a 16-bit PNG
   Vec3 size{100, 0, 100};  // x and z extent in metres (y is unused)
+  float heightScale = 1;   // metres per unit of the samples (the full height of a PNG map)
+  /// Height in metres above the terrain's origin at local (x, z), bilinear between samples;
+  /// absent off the grid or without samples.
+  std::optional<float> HeightAt(float x, float z) const;
   void SetHeights(int resolutionX, int resolutionZ, std::vector<float> heights);
   ColliderShape shape() const override {
-    return {.kind = ColliderShape::Kind::Terrain, .size = size, .data = heightfield.get()};
+    return {.kind = ColliderShape::Kind::Terrain, .size = {size.x, heightScale, size.z}, .data = heightfield.get()};
   }
 };
 

@@ -61,6 +61,17 @@ float Heightfield::At(int x, int z) const {
   return i < heights.size() ? heights[i] : 0;
 }
 
+std::optional<float> TerrainCollider::HeightAt(float x, float z) const {
+  const Heightfield* h = heightfield.get();
+  if (!h || h->resolutionX < 2 || h->resolutionZ < 2 || size.x <= 0 || size.z <= 0) return std::nullopt;
+  float gx = x / size.x * float(h->resolutionX - 1), gz = z / size.z * float(h->resolutionZ - 1);
+  if (gx < 0 || gz < 0 || gx > float(h->resolutionX - 1) || gz > float(h->resolutionZ - 1)) return std::nullopt;
+  int ix = std::min(int(gx), h->resolutionX - 2), iz = std::min(int(gz), h->resolutionZ - 2);
+  float fx = gx - float(ix), fz = gz - float(iz);
+  float a = h->At(ix, iz), b = h->At(ix + 1, iz), c = h->At(ix, iz + 1), d = h->At(ix + 1, iz + 1);
+  return heightScale * ((a + (b - a) * fx) * (1 - fz) + (c + (d - c) * fx) * fz);
+}
+
 void TerrainCollider::SetHeights(int resolutionX, int resolutionZ, std::vector<float> heights) {
   auto h = std::make_shared<Heightfield>();
   h->resolutionX = std::max(0, resolutionX);

@@ -1,6 +1,10 @@
 #include "engine/physics/physics_registry.h"
 
+#include <stb_image.h>
+
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 #include "engine/physics/physics.h"
 #include "engine/scene/reflect.h"
@@ -8,12 +12,51 @@
 namespace rf {
 namespace {
 
+// 4097 x 4097 samples is 64 MB of heights, far more than a level needs.
+constexpr int kMaxHeightfieldSide = 4097;
+
 template <class T>
 RecordBuilder<T> ColliderFields(RecordBuilder<T> b) {
   b.Field("isTrigger", &Collider::isTrigger)
       .Field("center", &Collider::center)
       .Field("material", &Collider::material);
   return b;
+}
+
+// A 16-bit greyscale PNG (an 8-bit one works, coarser) as heights 0..1; its first row is z = 0.
+std::shared_ptr<Heightfield> LoadHeightImage(const std::string& path, std::string& error) {
+  std::string bytes;
+  if (!Assets::ReadText(path, bytes, error)) return nullptr;
+  int w = 0, h = 0, channels = 0;
+  stbi_us* px = stbi_load_16_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
+                                         &channels, 1);
+  if (!px) {
+    error = std::string("not a readable image (") + stbi_failure_reason() + ")";
+    return nullptr;
+  }
+  auto field = std::make_shared<Heightfield>();
+  if (w >= 2 && h >= 2 && w <= kMaxHeightfieldSide && h <= kMaxHeightfieldSide) {
+    field->resolutionX = w;
+    field->resolutionZ = h;
+    field->heights.resize(size_t(w) * size_t(h));
+    // Image rows run top down; the terrain's rows run along +z from its origin corner.
+    for (int z = 0; z < h; ++z)
+      for (int x = 0; x < w; ++x)
+        field->heights[size_t(z) * w + x] = float(px[size_t(h - 1 - z) * w + x]) / 65535.0f;
+  } else {
+    error = "a height map needs 2 to " + std::to_string(kMaxHeightfieldSide) + " pixels a side";
+    field = nullptr;
+  }
+  stbi_image_free(px);
+  return field;
+}
+
+std::shared_ptr<Heightfield> LoadHeightfield(const std::string& path, std::string& error) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  if (ext == ".png") return LoadHeightImage(path, error);
+  auto record = Assets::LoadRecordJson(typeid(Heightfield), path, error);
+  return record ? std::make_shared<Heightfield>(*std::static_pointer_cast<const Heightfield>(record)) : nullptr;
 }
 
 }  // namespace
@@ -47,6 +90,7 @@ void RegisterPhysicsTypes() {
         else if (h.heights.size() != size_t(h.resolutionX) * size_t(h.resolutionZ))
           v.Error("heights", "needs resolutionX x resolutionZ samples");
       });
+  Assets::RegisterLoader<Heightfield>("heightfield", &LoadHeightfield);
   RegisterRecord<JointSpring>("JointSpring")
       .Field("spring", &JointSpring::spring)
       .Field("damper", &JointSpring::damper);
@@ -61,7 +105,13 @@ void RegisterPhysicsTypes() {
   ColliderFields(RegisterComponent<MeshCollider>()).Field("mesh", &MeshCollider::mesh);
   ColliderFields(RegisterComponent<TerrainCollider>())
       .Field("heightfield", &TerrainCollider::heightfield)
-      .Field("size", &TerrainCollider::size);
+      .Field("size", &TerrainCollider::size)
+      .Field("heightScale", &TerrainCollider::heightScale)
+      .Validate([](TerrainCollider& t, Validation&) {
+        t.size.x = std::max(0.01f, t.size.x);
+        t.size.z = std::max(0.01f, t.size.z);
+        t.heightScale = std::max(0.0f, t.heightScale);
+      });
   ColliderFields(RegisterComponent<CharacterController>())
       .Field("height", &CharacterController::height)
       .Field("radius", &CharacterController::radius)

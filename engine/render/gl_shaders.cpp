@@ -80,7 +80,22 @@ uniform vec4 uTexST;
 uniform float uWorldUV;
 uniform float uUnlit;
 uniform float uCutoff;
+uniform float uSplat;
+uniform sampler2D uSplatMap;
+uniform sampler2D uLayer0;
+uniform sampler2D uLayer1;
+uniform sampler2D uLayer2;
+uniform sampler2D uLayer3;
+uniform vec4 uLayerTiles;
 out vec4 fragColor;
+
+vec4 SplatColor() {
+  vec4 w = texture(uSplatMap, vUv);
+  w /= max(w.r + w.g + w.b + w.a, 0.001);
+  vec2 p = vWorld.xz;
+  return texture(uLayer0, p * uLayerTiles.x) * w.r + texture(uLayer1, p * uLayerTiles.y) * w.g +
+         texture(uLayer2, p * uLayerTiles.z) * w.b + texture(uLayer3, p * uLayerTiles.w) * w.a;
+}
 
 float SampleShadow() {
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
@@ -103,7 +118,7 @@ void main() {
     vec2 w = a.x > a.y && a.x > a.z ? vWorld.zy : (a.y > a.z ? vWorld.xz : vWorld.xy);
     uv = w * uTexST.xy + uTexST.zw;
   }
-  vec4 base = texture(uTex, uv) * vColor;
+  vec4 base = (uSplat > 0.5 ? SplatColor() : texture(uTex, uv)) * vColor;
   if (base.a < uCutoff) discard;
   vec3 color;
   if (uUnlit > 0.5) {

@@ -12,7 +12,7 @@ Material::Material() : _id(g_nextMaterialId++) {}
 Material::Material(const Material& o)
     : name(o.name), shader(o.shader), blend(o.blend), color(o.color), mainTexture(o.mainTexture),
       textureScale(o.textureScale), textureOffset(o.textureOffset), worldMapping(o.worldMapping), emission(o.emission),
-      alphaCutoff(o.alphaCutoff), _id(g_nextMaterialId++), _floats(o._floats), _colors(o._colors) {}
+      alphaCutoff(o.alphaCutoff), splat(o.splat), _id(g_nextMaterialId++), _floats(o._floats), _colors(o._colors) {}
 
 Material& Material::operator=(const Material& o) {
   name = o.name;
@@ -25,6 +25,7 @@ Material& Material::operator=(const Material& o) {
   worldMapping = o.worldMapping;
   emission = o.emission;
   alphaCutoff = o.alphaCutoff;
+  splat = o.splat;
   _floats = o._floats;
   _colors = o._colors;
   return *this;

@@ -2,6 +2,7 @@
 // How a surface looks: shader, colour, main texture, emission, blending and named properties
 // (the sky reads "_Rotation" and its colours from here). Renderers share a material; a renderer
 // that needs its own copy asks for one (MeshRenderer::UniqueMaterial).
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,6 +28,16 @@ enum class BlendMode {
   Additive,     // added onto what is behind (sparks, muzzle flashes), drawn with the transparent
 };
 
+/// Painted ground: up to four layer textures blended by the red, green, blue and alpha weights
+/// of a splat map stretched over the mesh's uvs, each layer tiled by world position (x, z).
+struct SplatLayers {
+  static constexpr int kMaxLayers = 4;
+  AssetRef<Texture> map;
+  std::array<AssetRef<Texture>, kMaxLayers> layers;
+  Vec4 tilesPerMetre{0.25f};  // per layer
+  int count = 0;              // layers in use
+};
+
 class Material {
  public:
   Material();
@@ -47,6 +58,8 @@ class Material {
   bool worldMapping = false;
   Color emission{0, 0, 0, 1};  // added to the lit colour (rgb)
   float alphaCutoff = 0.5f;
+  /// Set: the lit shader paints these layers instead of the main texture (terrains).
+  std::shared_ptr<const SplatLayers> splat;
   /// Drawn in the transparent pass (Transparent or Additive blending, or a colour alpha < 1).
   bool transparent() const;
 

@@ -182,7 +182,8 @@ bool Renderer::Impl::Init() {
   litU = {u("uViewProj"), u("uLightViewProj"), u("uTexST"), u("uNormalBias"), u("uTex"),
           u("uShadowMap"), u("uLightDir"), u("uLightColor"), u("uAmbient"), u("uShadow"),
           u("uShadowTexel"), u("uUnlit"), u("uCutoff"), u("uFog"), u("uFogColor"), u("uCameraPos"),
-          u("uShadowFade"), u("uWorldUV")};
+          u("uShadowFade"), u("uWorldUV"), u("uSplat"), u("uSplatMap"),
+          {u("uLayer0"), u("uLayer1"), u("uLayer2"), u("uLayer3")}, u("uLayerTiles")};
   shadowViewProj = glGetUniformLocation(shadow, "uLightViewProj");
   glGenBuffers(1, &instanceVbo);
   glGenBuffers(1, &spriteVbo);
@@ -271,6 +272,7 @@ void Renderer::Impl::GatherItems(World& world) {
     it.cutoff = mat.blend == BlendMode::Cutout ? mat.alphaCutoff : 0.0f;
     it.texST = {mat.textureScale, mat.textureOffset};
     it.worldUV = mat.worldMapping;
+    it.splat = mat.splat && mat.splat->map ? mat.splat.get() : nullptr;
     const Mat4& model = r->transform().localToWorld();
     std::copy_n(glm::value_ptr(model), 16, it.instance.model);
     Color c = mat.color, tint = r->color;
@@ -365,7 +367,8 @@ std::vector<Batch> Renderer::Impl::Batches(std::vector<size_t>& order, bool forS
     const DrawItem& d = items[i];
     // Shadows care only about the shape.
     if (forShadow) return std::make_tuple(d.meshId, uint64_t(0), 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    return std::make_tuple(d.meshId, d.textureId, int(d.shader) * 2 + int(d.worldUV), int(d.blend), d.cutoff,
+    return std::make_tuple(d.meshId, d.textureId, (int(d.shader) * 2 + int(d.worldUV)) * 2 + int(d.splat != nullptr),
+                           int(d.blend), d.cutoff,
                            d.texST.x, d.texST.y, d.texST.z, d.texST.w);
   };
   // Within a batch, nearest first: hidden fragments then fail the depth test before shading.
@@ -465,6 +468,20 @@ void Renderer::Impl::SetItemState(const DrawItem& item) {
   glUniform1f(litU.unlit, item.shader == ShaderKind::Unlit ? 1.0f : 0.0f);
   glUniform1f(litU.cutoff, item.cutoff);
   glUniform1f(litU.worldUV, item.worldUV ? 1.0f : 0.0f);
+  glUniform1f(litU.splat, item.splat ? 1.0f : 0.0f);
+  if (!item.splat) return;
+  // Units 2 to 6: the splat map and the layers (unit 1 is the shadow map).
+  const SplatLayers& s = *item.splat;
+  glUniform1i(litU.splatMap, 2);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, cache.Texture(s.map.shared()));
+  for (int i = 0; i < SplatLayers::kMaxLayers; ++i) {
+    glUniform1i(litU.layerTex[i], 3 + i);
+    glActiveTexture(GLenum(GL_TEXTURE3 + i));
+    glBindTexture(GL_TEXTURE_2D, i < s.count && s.layers[size_t(i)] ? cache.Texture(s.layers[size_t(i)].shared()) : white);
+  }
+  glUniform4fv(litU.layerTiles, 1, glm::value_ptr(s.tilesPerMetre));
+  glActiveTexture(GL_TEXTURE0);
 }
 
 void Renderer::Impl::DrawLitBatches(const std::vector<Batch>& batches, const Mat4& viewProj,

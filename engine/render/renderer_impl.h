@@ -40,6 +40,7 @@ struct DrawItem {
   bool transparent = false;
   bool decal = false;
   bool worldUV = false;
+  const SplatLayers* splat = nullptr;  // painted terrain layers
 };
 
 /// Draw state shared by the batches of one pass.
@@ -68,7 +69,8 @@ struct TransparentEntry {
 
 struct LitUniforms {
   GLint viewProj, lightViewProj, texST, normalBias, tex, shadowMap, lightDir, lightColor, ambient,
-      shadow, shadowTexel, unlit, cutoff, fog, fogColor, cameraPos, shadowFade, worldUV;
+      shadow, shadowTexel, unlit, cutoff, fog, fogColor, cameraPos, shadowFade, worldUV, splat, splatMap,
+      layerTex[SplatLayers::kMaxLayers], layerTiles;
 };
 
 /// Everything a pass needs to know about the light, fog and camera.

@@ -96,6 +96,10 @@ class Assets {
   /// True when a loader (or a record table) exists for A.
   static bool HasLoader(std::type_index type);
 
+  /// Reads a record type's JSON file through its field table (for loaders that take several
+  /// file kinds); null with `error` set when it cannot.
+  static std::shared_ptr<const void> LoadRecordJson(std::type_index type, const std::string& path, std::string& error);
+
   using ErasedLoader = std::function<std::shared_ptr<const void>(const std::string&, std::string&)>;
   static void AddLoader(std::type_index type, std::string typeName, ErasedLoader loader);
   static std::shared_ptr<const void> LoadErased(std::type_index type, const std::string& path, std::string& error);

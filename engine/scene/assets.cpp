@@ -106,6 +106,15 @@ bool Assets::HasLoader(std::type_index type) {
   return r && r->make;
 }
 
+std::shared_ptr<const void> Assets::LoadRecordJson(std::type_index type, const std::string& path, std::string& error) {
+  const detail::RecordInfo* r = detail::FindRecord(type);
+  if (!r || !r->make) {
+    error = "no field table is registered for " + detail::Demangle(type.name());
+    return nullptr;
+  }
+  return LoadRecordFile(*r, path, error);
+}
+
 void Assets::AddLoader(std::type_index type, std::string typeName, ErasedLoader loader) {
   std::lock_guard lock(Reg().mutex);
   Reg().loaders[type] = {std::move(typeName), std::move(loader)};

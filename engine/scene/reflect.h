@@ -45,6 +45,9 @@ class ReadContext;
 
 /// Arrays longer than this in a file are refused (a corrupt file must not exhaust memory).
 inline constexpr size_t kMaxArrayLength = 10000;
+/// A scene or template may expand to at most this many objects, its templates' objects counted
+/// in (nested templates multiply fast: ten copies a level make ten million in seven levels).
+inline constexpr size_t kMaxSceneObjects = 100000;
 
 /// What a validation step reports. Errors fail the load; warnings are logged.
 class Validation {

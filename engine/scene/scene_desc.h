@@ -55,6 +55,7 @@ class Template {
  public:
   std::string path;
   std::unique_ptr<ObjectDesc> root;
+  size_t objects = 0;  // in the tree, nested templates expanded
 };
 
 /// Reads a scene file ({"objects": [...]}) from text. Never throws; errors are in the result.

@@ -13,6 +13,45 @@ namespace {
 using nlohmann::json;
 constexpr int kMaxDepth = 64;
 
+// Sizes, radii and scales are lengths: a zero or negative one is nearly always a slip (a box
+// with no volume, a mirrored object). Fields named size, radius or scale, or ending in Size,
+// Radius or Scale, are looked at wherever they sit in the entry.
+bool IsLengthName(std::string_view k) {
+  auto ends = [&](std::string_view suffix) { return k.size() > suffix.size() && k.ends_with(suffix); };
+  return k == "size" || k == "radius" || k == "scale" || ends("Size") || ends("Radius") || ends("Scale");
+}
+
+// A terrain's size has no height (its y is unused and 0 by default).
+bool UnusedAxis(std::string_view type, std::string_view field, size_t axis) {
+  return type == "TerrainCollider" && field == "size" && axis == 1;
+}
+
+void WarnNonPositiveLengths(const json& j, ReadContext& ctx, std::string_view type = "") {
+  if (j.is_array()) {
+    for (size_t i = 0; i < j.size(); ++i)
+      if (j[i].is_structured()) {
+        size_t m = ctx.Push(i);
+        WarnNonPositiveLengths(j[i], ctx, type);
+        ctx.Pop(m);
+      }
+    return;
+  }
+  if (!j.is_object()) return;
+  for (auto& [k, v] : j.items()) {
+    size_t m = ctx.Push(k);
+    bool bad = false;
+    if (IsLengthName(k)) {
+      if (v.is_number()) bad = v.get<double>() <= 0;
+      if (v.is_array())
+        for (size_t i = 0; i < v.size(); ++i)
+          bad = bad || (v[i].is_number() && v[i].get<double>() <= 0 && !(UnusedAxis(type, k, i) && v[i] == 0));
+    }
+    if (bad) ctx.Warning("zero or negative " + k + " " + v.dump());
+    else if (v.is_structured()) WarnNonPositiveLengths(v, ctx, type);
+    ctx.Pop(m);
+  }
+}
+
 bool IsComponentKey(std::string_view k) { return k == "type" || k == "enabled"; }
 bool IsOverrideKey(std::string_view k) { return k == "object" || k == "type" || k == "index"; }
 
@@ -70,6 +109,11 @@ void SceneReader::ReadProps(const json& j, ObjectDesc& d) {
     ReadKey(*t, "rotation", d.rotation);
     ReadKey(*t, "scale", d.scale);
     Warn(*t, {"position", "rotation", "scale"}, "a transform");
+    if (auto sc = t->find("scale"); sc != t->end()) {
+      json only = json::object();
+      only["scale"] = *sc;
+      WarnNonPositiveLengths(only, ctx);
+    }
   }
   ctx.Pop(mark);
 }
@@ -88,6 +132,7 @@ void SceneReader::ReadId(const json& j, ObjectDesc& d) {
 }
 
 // ---------------------------------------------------------------- components
+
 
 std::unique_ptr<Component> SceneReader::ReadComponent(const json& j, ObjectDesc& d, size_t index) {
   if (!j.is_object()) {
@@ -115,6 +160,7 @@ std::unique_ptr<Component> SceneReader::ReadComponent(const json& j, ObjectDesc&
   ctx.component = index;
   ctx.steps.clear();
   detail::ReadRecord(j, *info, info->fromComponent(c.get()), ctx, &IsComponentKey);
+  WarnNonPositiveLengths(j, ctx, info->name);
   ctx.refs = nullptr;
   ++components;
   return c;
@@ -176,6 +222,7 @@ void SceneReader::ReadOverride(const json& j, ObjectDesc& root, const std::strin
     detail::ReadRecord(j, *info, info->fromComponent(c), ctx, [](std::string_view k) {
       return IsOverrideKey(k) || k == "enabled";
     });
+    WarnNonPositiveLengths(j, ctx, type);
     ctx.refs = nullptr;
     return;
   }
@@ -199,8 +246,16 @@ std::unique_ptr<ObjectDesc> SceneReader::Instance(const json& j) {
     TemplateRef t = LoadTemplate(path, error);
     if (!t) {
       ctx.Error(error);
+    } else if (expanded + t.get()->objects > kMaxSceneObjects) {
+      if (expanded <= kMaxSceneObjects)
+        ctx.Error("template '" + path + "' (" + std::to_string(t.get()->objects) + " objects) would make " +
+                std::to_string(expanded + t.get()->objects) + " objects, more than the " +
+                std::to_string(kMaxSceneObjects) + " a file may expand to");
+      expanded = kMaxSceneObjects + 1;  // one such error a file is enough
     } else if (!(d = t.get()->root->Clone(error))) {
       ctx.Error(error);
+    } else {
+      expanded += t.get()->objects;
     }
   }
   ctx.Pop(mark);
@@ -235,6 +290,8 @@ std::unique_ptr<ObjectDesc> SceneReader::ReadObject(const json& j, int depth) {
     d = Instance(j);
     if (!d) return nullptr;
   } else {
+    if (++expanded == kMaxSceneObjects + 1)
+      ctx.Error("more than the " + std::to_string(kMaxSceneObjects) + " objects a file may expand to");
     d = std::make_unique<ObjectDesc>();
     ReadProps(j, *d);
     if (j.contains("overrides")) {
@@ -408,7 +465,7 @@ class SceneStream {
       size_t m = _r.ctx.Push(i);
       if (auto o = _r.ReadObject(_element, 0)) _desc.roots.push_back(std::move(o));
       _r.ctx.Pop(m);
-      if (_progress && i % 64 == 0) _progress(float(*_at - _begin) / float(_size));
+      if (_progress) _progress(float(*_at - _begin) / float(_size));
     } else if (_objectsNext) {
       _objectsNext = false;
       size_t mark = _r.ctx.Push("objects");
@@ -512,6 +569,7 @@ TemplateFile ReadTemplateText(std::string_view text, const std::string& path) {
         out.result = std::make_shared<Template>();
         out.result->path = path;
         out.result->root = std::move(root);
+        out.result->objects = r.expanded;
       } else {
         r.ctx.errors.push_back(path + ": " + error);
       }

@@ -1,5 +1,6 @@
 #include "engine/scene/scene_manager.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -12,8 +13,9 @@
 namespace rf {
 namespace {
 SceneManager* g_current = nullptr;
-// Progress marks: the file is read by 0.1, the objects by 0.8, the prepare steps by 0.9.
-constexpr float kRead = 0.1f, kObjects = 0.8f, kPrepared = 0.9f;
+// Progress marks: the file is read by 0.05, the objects by 0.4, the prepare steps (the
+// navigation bake takes most of a level's load) by 0.9.
+constexpr float kRead = 0.05f, kObjects = 0.4f, kPrepared = 0.9f;
 }  // namespace
 
 SceneLoad::~SceneLoad() {
@@ -56,9 +58,21 @@ void SceneManager::Prepare(SceneLoad& load) {
     load._desc = ReadSceneText(text, load._entry.path, [&load](float f) {
       load._progress = kRead + (kObjects - kRead) * f;
     });
-    if (load._desc.ok())
-      for (auto& step : _prepareSteps)
-        if (auto after = step(load._desc)) load._afterBuild.push_back(std::move(after));
+    if (load._desc.ok()) {
+      const float share = (kPrepared - kObjects) / float(std::max<size_t>(_prepareSteps.size(), 1));
+      for (size_t i = 0; i < _prepareSteps.size(); ++i) {
+        const float from = kObjects + share * float(i);
+        Progress progress = [&load, from, share](float f) {
+          // Workers may report out of order: the load's progress never goes back.
+          float want = from + share * std::clamp(f, 0.0f, 1.0f);
+          float now = load._progress.load();
+          while (want > now && !load._progress.compare_exchange_weak(now, want)) {
+          }
+        };
+        if (auto after = _prepareSteps[i](load._desc, progress)) load._afterBuild.push_back(std::move(after));
+        progress(1);
+      }
+    }
   }
   load._progress = load._desc.ok() ? kPrepared : 0.0f;
   load._prepared = true;

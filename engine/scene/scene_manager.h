@@ -23,7 +23,8 @@ class World;
 class SceneLoad {
  public:
   ~SceneLoad();
-  /// 0 to 0.9 while reading and preparing; 0.9 while waiting for activation; 1 once running.
+  /// 0 to 0.9 while reading (to 0.4) and preparing (the prepare steps share the rest); 0.9
+  /// while waiting for activation; 1 once running.
   float progress() const { return _progress.load(); }
   /// True once the scene runs, or the load failed.
   bool isDone() const { return _done; }
@@ -79,9 +80,15 @@ class SceneManager {
   void FrameBoundary();
 
   /// Work done on the loading thread after a scene is read (the navigation bake). It may
-  /// return a step for the main thread, run right after the new scene is built.
+  /// return a step for the main thread, run right after the new scene is built. The progress
+  /// form reports how far it has come (0..1, from any thread) for the load's progress.
+  using Progress = std::function<void(float)>;
   using PrepareStep = std::function<std::function<void(World&)>(const SceneDesc&)>;
-  void AddPrepareStep(PrepareStep step) { _prepareSteps.push_back(std::move(step)); }
+  using ProgressPrepareStep = std::function<std::function<void(World&)>(const SceneDesc&, const Progress&)>;
+  void AddPrepareStep(PrepareStep step) {
+    _prepareSteps.push_back([step = std::move(step)](const SceneDesc& d, const Progress&) { return step(d); });
+  }
+  void AddPrepareStep(ProgressPrepareStep step) { _prepareSteps.push_back(std::move(step)); }
 
   /// Called after every switch, with the scene now running.
   std::vector<std::function<void(const SceneEntry&)>> sceneLoaded;
@@ -107,7 +114,7 @@ class SceneManager {
   int _activeSceneId = 0;
   int _nextSceneId = 0;
   std::vector<std::shared_ptr<SceneLoad>> _pending;
-  std::vector<PrepareStep> _prepareSteps;
+  std::vector<ProgressPrepareStep> _prepareSteps;
   SceneManager* _previous = nullptr;
 };
 

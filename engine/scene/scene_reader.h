@@ -27,6 +27,7 @@ class SceneReader {
   std::unordered_map<std::string, ObjectDesc*> ids;  // id as JSON text -> object
   size_t objects = 0;
   size_t components = 0;
+  size_t expanded = 0;  // objects once every template is expanded (capped at kMaxSceneObjects)
 
  private:
   template <class V>

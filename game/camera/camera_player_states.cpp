@@ -167,11 +167,22 @@ void CameraPlayerAimingState::OnExit() {
   tpsCamera.KillSequence(StartMovementSequence, false);
 }
 
+float CameraPlayerAimingState::LookScale() const {
+  const rf::Camera* camera = tpsCamera.camera();
+  float normal = tpsCamera.playerCameraSettings.normalFieldOfView;
+  if (!camera || normal <= 0 || normal >= 180) return 1;
+  auto halfTan = [](float fov) { return std::tan(glm::radians(std::clamp(fov, 1.0f, 179.0f)) * 0.5f); };
+  return halfTan(camera->fieldOfView) / halfTan(normal);
+}
+
 void CameraPlayerAimingState::OnUpdate() {
   if (!tpsCamera.HasLayout()) return;
   UpdateCameraRigPosition();
-  RotateCameraRig(InputController::HorizontalRotation);
-  RotatePlayerPivot(InputController::VerticalRotation);
+  // The narrower view magnifies every degree: the look input is scaled to match, so a finger
+  // or the mouse moves the picture as far on screen as it does with the normal view.
+  float scale = LookScale();
+  RotateCameraRig(InputController::HorizontalRotation * scale);
+  RotatePlayerPivot(InputController::VerticalRotation * scale);
   UpdatePlayerRotation();
   CheckWallLayers();
 }

@@ -52,6 +52,9 @@ class CameraPlayerAimingState : public CameraState {
   void UpdatePlayerRotation();
   /// As walking, with the scope position of the current weapon as the resting offset.
   void CheckWallLayers();
+  /// The share of the look input applied while aiming: tan(fov/2) / tan(normal fov/2), so a
+  /// turn moves the picture as far on screen as with the normal view (about 0.27 at 18 of 60).
+  float LookScale() const;
 
   rf::Vec3 pivotCurrentLocalRotation{0};
 };

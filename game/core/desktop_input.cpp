@@ -16,6 +16,8 @@ void DesktopInput::Wire(bool on) {
 }
 
 void DesktopInput::Awake() {
+  // A button still held from the screen before (the click on Play) is not a shot.
+  _fireHeldFromBefore = Input().GetMouseButton(0);
   if (isCursorLocked) LockCursor();
   Wire(true);
 }
@@ -52,7 +54,8 @@ void DesktopInput::Update() {
   InputController::IsBrakePressed = in.GetKey(carBrakeKeyCode);
   if (in.GetKeyDown(jumpKeyCode)) Events::JumpRequested.Call();
   if (in.GetKeyDown(crouchKeyCode)) Events::CrouchRequested.Call();
-  if (in.GetMouseButton(0)) Events::FireRequested.Call();
+  if (!in.GetMouseButton(0)) _fireHeldFromBefore = false;
+  if (in.GetMouseButton(0) && !_fireHeldFromBefore) Events::FireRequested.Call();
   if (in.GetKeyDown(reloadKeyCode)) Events::ReloadRequested.Call();
   if (in.GetKeyDown(dropWeaponKeyCode)) {
     PlayerBehaviour* player = PlayerBehaviour::GetInstance();

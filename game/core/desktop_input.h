@@ -45,6 +45,8 @@ class DesktopInput : public rf::Component {
 
  private:
   void Wire(bool on);
+
+  bool _fireHeldFromBefore = false;  // the fire button went down before this level started
 };
 
 }  // namespace rimfire

@@ -3,6 +3,7 @@
 #include "engine/core/world.h"
 #include "game/core/events.h"
 #include "game/core/scene_loading.h"
+#include "game/core/load_error_notice.h"
 
 namespace rimfire {
 
@@ -55,7 +56,7 @@ void GameManager::ResumeGame() {
 void GameManager::Replay() {
   rf::Time().timeScale = 1;
   Events::GameReplay.Call();
-  StartRoutine(LoadScene(CurrentSceneBuildIndex()));
+  StartRoutine(LoadScene(std::nullopt));
 }
 
 void GameManager::LoadHomeScene() {
@@ -70,16 +71,26 @@ void GameManager::FinishGame() {
   Events::GameFinished.Call();
 }
 
-rf::Routine GameManager::LoadScene(int buildIndex) {
+rf::Routine GameManager::LoadScene(std::optional<int> buildIndex) {
   Events::SceneUnload.Call();
   co_await rf::WaitSeconds(0.1f);
-  std::shared_ptr<SceneLoadOperation> op = LoadSceneAsync(buildIndex);
-  if (!op) co_return;
-  for (;;) {
-    if (op->isDone()) co_return;
+  std::string error;
+  std::shared_ptr<SceneLoadOperation> op = buildIndex ? LoadSceneAsync(*buildIndex, &error) : ReloadSceneAsync(&error);
+  while (op && !op->isDone()) {
     if (op->progress() >= 0.9f) op->AllowSceneActivation();
     co_await rf::WaitNextFrame();
   }
+  if (!op || op->failed()) RecoverFromFailedLoad(op ? op->error() : error);
+}
+
+void GameManager::RecoverFromFailedLoad(const std::string& error) {
+  LoadErrorNotice::Report(world(), error);
+  if (IsGameFinished) {
+    Events::GameFinished.Call();  // the finish panel again, with replay and home
+    return;
+  }
+  IsGamePaused = true;  // left paused by a replay from the pause panel, or not
+  ResumeGame();
 }
 
 void ApplicationManager::OnSceneLoaded() { Events::SceneLoaded.Call(); }

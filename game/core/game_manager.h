@@ -2,6 +2,10 @@
 // The match: running, paused or finished. Turns pause, resume, replay and home requests into
 // the state events the rest of the game follows, finishes the match when the player dies and
 // reloads the level or returns home through background loading.
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "game/core/base.h"
 
 namespace rimfire {
@@ -32,7 +36,9 @@ class GameManager : public Base {
 
  private:
   void Wire(bool on);
-  rf::Routine LoadScene(int buildIndex);
+  /// Loads the scene of that build index, or (none) the running scene again.
+  rf::Routine LoadScene(std::optional<int> buildIndex);
+  void RecoverFromFailedLoad(const std::string& error);
 };
 
 /// The framework service that lives for the whole application on an object named

@@ -6,10 +6,8 @@
 namespace rimfire {
 
 void PlayerBehaviour::OnAimActivateRequested() {
-  auto* weapon = CurrentWeaponBehaviour();
-  if (!IsAlive || !weapon || !weapon->ScopeSettings.IsAimingAvailable || IsReloading || IsDrivingVehicle ||
-      IsSwapingWeapon)
-    return;
+  auto* weapon = WeaponInHand();
+  if (!IsAlive || !weapon || !weapon->ScopeSettings.IsAimingAvailable || IsReloading || IsDrivingVehicle) return;
   if (IsAiming)
     DeactivateAiming();
   else

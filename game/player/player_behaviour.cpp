@@ -238,6 +238,7 @@ void PlayerBehaviour::OnPlayerGetInVehicle() {
   // have marked, or the hands (and running) stay locked after the drive.
   if (_unequipPending) UnequipEvent();
   IsSwapingWeapon = false;
+  _queuedSlot = -1;
   IsReloading = false;
   IsJumping = false;
   SetBool(animationsParameters.vehicleBool, true);

@@ -6,6 +6,7 @@
 // Requests arrive through the hub and are ignored silently when a guard fails; outcomes are
 // announced on the hub. The animation drives the timing of jumps, weapon changes and reloads
 // through the named entry points registered in player_registration.cpp.
+#include <cstdint>
 #include <string>
 
 #include "engine/core/handle.h"
@@ -68,6 +69,11 @@ class PlayerBehaviour : public Base {
   static PlayerBehaviour* GetInstance() { return instance.Get(); }
 
   PlayerWeapon* CurrentWeaponBehaviour() const { return weaponSettings.CurrentWeapon.Get(); }
+  /// A change has been asked for and has not finished: from the request, through the frame
+  /// before the animation marks its start, to its finish mark.
+  bool IsChangingWeapon() const { return _unequipPending || IsSwapingWeapon; }
+  /// The weapon ready in the hands: none while unarmed or while a change is under way.
+  PlayerWeapon* WeaponInHand() const { return IsChangingWeapon() ? nullptr : CurrentWeaponBehaviour(); }
   void SetCurrentWeaponBehaviour(PlayerWeapon* weapon) { weaponSettings.CurrentWeapon = weapon; }
   /// How far the player can be heard now, metres.
   float GetNoise() const;
@@ -107,7 +113,8 @@ class PlayerBehaviour : public Base {
   void LandSound() { sounds.PlaySound(sounds.LandSound); }
   void StartChangingWeapon() { IsSwapingWeapon = true; }
   void UnequipEvent();
-  void FinishChangingWeapon() { IsSwapingWeapon = false; }
+  /// Ends the change and takes the slot asked for during it, if any.
+  void FinishChangingWeapon();
   void FinishedReloading();
 
   // Health.
@@ -190,6 +197,8 @@ class PlayerBehaviour : public Base {
   float _resetGravityValue = 1.2f;
   bool _jumpingTriggered = false;
   bool _unequipPending = false;  // a change has been asked for and its unequip moment is to come
+  int _queuedSlot = -1;          // the last slot asked for during a change, taken when it ends
+  int64_t _lastFireRequestFrame = -2;  // a request one frame after another is the same press
   rf::RoutineHandle _stopJumpRoutine;
   rf::CharacterController* _capsule = nullptr;
   rf::Animator* _animationController = nullptr;

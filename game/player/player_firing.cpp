@@ -1,5 +1,6 @@
 // The firing side of the player: the aim point under the screen centre, fire requests and the
 // short-lived IsFire flag, and reloads paced by the reload animation.
+#include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "game/core/events.h"
@@ -25,12 +26,23 @@ void PlayerBehaviour::UpdateFirePoint() {
 }
 
 void PlayerBehaviour::OnFireRequested() {
-  if (!IsAlive) return;
-  // Every accepted request keeps IsFire up, with or without a weapon to shoot.
+  // A held button asks every frame: a request right after the last one is the same press.
+  auto frame = int64_t(rf::Time().frameCount);
+  bool newPress = frame > _lastFireRequestFrame + 1;
+  _lastFireRequestFrame = frame;
+  // Nothing to fire with while the weapon is still coming out or going away, or the hands are
+  // empty: no shot, no noise.
+  auto* weapon = WeaponInHand();
+  if (!IsAlive || !weapon) return;
+  // Empty with nothing to reload: one dry click per press, and nobody hears a shot.
+  if (weapon->BulletsInMag == 0 && weapon->BulletsAmount == 0 && !IsReloading && !IsDrivingVehicle) {
+    if (newPress) weapon->DryFire();
+    return;
+  }
+  // Every accepted request keeps IsFire up, also while driving or throwing.
   StopRoutine(fireRoutine);
   fireRoutine = StartRoutine(UpdateIsFire());
-  auto* weapon = CurrentWeaponBehaviour();
-  if (!weapon || IsThrowingGrenade) return;
+  if (IsThrowingGrenade) return;
   if (weapon->CanShoot() && !IsDrivingVehicle) Fire();
 }
 
@@ -49,7 +61,7 @@ void PlayerBehaviour::Fire() {
 }
 
 void PlayerBehaviour::OnReloadRequested() {
-  auto* weapon = CurrentWeaponBehaviour();
+  auto* weapon = WeaponInHand();
   if (!IsAlive || !weapon || IsReloading || IsThrowingGrenade || IsDrivingVehicle) return;
   if (weapon->CanReload()) Reload();
 }
@@ -62,6 +74,8 @@ void PlayerBehaviour::Reload() {
 }
 
 void PlayerBehaviour::FinishedReloading() {
+  // A reload abandoned for a weapon change moves nothing when its clip ends.
+  if (!IsReloading) return;
   // The weapon may have been dropped during the reload; the animation still ends it.
   if (auto* weapon = CurrentWeaponBehaviour()) weapon->ReloadFinished();
   IsReloading = false;

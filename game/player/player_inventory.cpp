@@ -1,5 +1,7 @@
 // The weapon slots of the player: the starting weapon, changes staged by the change animation,
 // putting the weapon away, dropping and picking up.
+#include <utility>
+
 #include "game/core/events.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/weapon_pick_up.h"
@@ -28,7 +30,14 @@ void PlayerBehaviour::InitializeWeapon() {
 }
 
 void PlayerBehaviour::OnSwapWeaponRequested(int slot) {
-  if (!IsAlive || IsSwapingWeapon || IsReloading || IsThrowingGrenade || IsDrivingVehicle) return;
+  if (!IsAlive || IsReloading || IsThrowingGrenade || IsDrivingVehicle) return;
+  auto& slots = weaponSettings.AllWeapons;
+  if (slot < 0 || slot >= int(slots.size()) || !slots[size_t(slot)]) return;
+  // A key pressed while the hands are busy is not lost: the last one is taken when they are free.
+  if (IsChangingWeapon()) {
+    _queuedSlot = slot;
+    return;
+  }
   SetCurrentWeapon(slot);
 }
 
@@ -51,6 +60,11 @@ void PlayerBehaviour::SetCurrentWeaponUtiliy(int slot) {
 
 void PlayerBehaviour::ChangeWeaponUtility(bool hide) {
   if (IsAiming) DeactivateAiming();
+  // A reload under way is abandoned: its rounds stay where they are and its end mark is ignored.
+  if (IsReloading) {
+    IsReloading = false;
+    if (auto* weapon = CurrentWeaponBehaviour()) weapon->CancelReload();
+  }
   sounds.PlaySound(sounds.ChangeWeaponSound);
   SetTrigger(animationsParameters.changeWeaponTrigger);
   _unequipPending = true;
@@ -60,6 +74,8 @@ void PlayerBehaviour::ChangeWeaponUtility(bool hide) {
 
 void PlayerBehaviour::UnequipEvent() {
   _unequipPending = false;
+  // Whatever started aiming meanwhile, the old weapon leaves its scope pose before it goes.
+  if (IsAiming) DeactivateAiming();
   if (auto* o = ObjectOf(CurrentWeaponBehaviour())) o->SetActive(false);
   if (IsUnarmedMode) {
     CurrentWeaponIndex = -1;
@@ -74,6 +90,12 @@ void PlayerBehaviour::UnequipEvent() {
   SetCurrentWeaponBehaviour(next);
   if (auto* o = ObjectOf(next)) o->SetActive(true);
   Events::PlayerShowWeapon.Call();
+}
+
+void PlayerBehaviour::FinishChangingWeapon() {
+  IsSwapingWeapon = false;
+  int queued = std::exchange(_queuedSlot, -1);
+  if (queued >= 0) OnSwapWeaponRequested(queued);
 }
 
 bool PlayerBehaviour::CanPickUpWeapon() const {
@@ -94,7 +116,8 @@ void PlayerBehaviour::PickUpWeapon(PlayerWeapon* weapon) {
 }
 
 void PlayerBehaviour::OnDropWeaponRequested(int slot) {
-  if (!IsAlive || IsUnarmedMode || IsDrivingVehicle) return;
+  // Not during a change either: the slot index already names the weapon to come.
+  if (!IsAlive || IsUnarmedMode || IsDrivingVehicle || !WeaponInHand()) return;
   DropWeapon(slot);
 }
 
@@ -109,7 +132,7 @@ void PlayerBehaviour::DropWeapon(int slot) {
   if (IsAiming) DeactivateAiming();
   sounds.PlaySound(sounds.ChangeWeaponSound);
   // Dropping the weapon in hand goes straight to unarmed, without the change animation.
-  if (slot == CurrentWeaponIndex) {
+  if (slot == CurrentWeaponIndex || weapon == CurrentWeaponBehaviour()) {
     IsUnarmedMode = true;
     SetInteger(animationsParameters.weaponInt, -1);
     SetCurrentWeaponBehaviour(nullptr);

@@ -95,6 +95,8 @@ void PlayerWeapon::Register() {
       .Field("DeviationAlongX", &PlayerWeapon::DeviationAlongX)
       .Field("CameraShakeForce", &PlayerWeapon::CameraShakeForce)
       .Field("FireSound", &PlayerWeapon::FireSound)
+      .Field("DryFireSound", &PlayerWeapon::DryFireSound)
+      .Field("ReloadSound", &PlayerWeapon::ReloadSound)
       .Field("FireParticleSystem", &PlayerWeapon::FireParticleSystem)
       .Field("LeftHandIk", &PlayerWeapon::LeftHandIk)
       .Field("ScopeSettings", &PlayerWeapon::ScopeSettings)

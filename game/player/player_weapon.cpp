@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 
 namespace rimfire {
@@ -41,13 +42,20 @@ void PlayerWeapon::Fire(Vec3 aimPoint) {
     }
   }
 
+  const auto& clock = rf::Time();
+  bool heldThrough = _lockPending && _readyAt > clock.time - double(clock.deltaTime);
+  double shotAt = heldThrough ? _readyAt : clock.time;
+  _readyAt = shotAt + double(ShootFrequency);
   _canShoot = false;
   _lockPending = true;
   StopRoutine(_lockTimer);
-  _lockTimer = DelayAction(ShootFrequency, [this] {
-    _lockPending = false;
-    CanShootNow();
-  }, false);
+  _lockTimer = DelayAction(
+      float(std::max(0.0, _readyAt - clock.time)),
+      [this] {
+        _lockPending = false;
+        CanShootNow();
+      },
+      false);
 
   BulletsInMag -= 1;
 
@@ -70,8 +78,17 @@ void PlayerWeapon::Fire(Vec3 aimPoint) {
     BulletTemplate.Instantiate(world(), muzzle->transform().position(), muzzle->transform().rotation());
 }
 
+bool PlayerWeapon::IsLockOpen() const {
+  // The timer that sets _canShoot runs after the frame's updates; the clock says it sooner.
+  return _canShoot || (_lockPending && _canReload && rf::Time().time >= _readyAt);
+}
+
 void PlayerWeapon::CanShootNow() {
   if (_canReload) _canShoot = true;
+}
+
+void PlayerWeapon::DryFire() {
+  if (auto* source = FireSound.Get(); source && DryFireSound) source->PlayOneShot(DryFireSound);
 }
 
 rf::Routine PlayerWeapon::ReturnRotationBack() {
@@ -92,6 +109,7 @@ rf::Routine PlayerWeapon::ReturnRotationBack() {
 void PlayerWeapon::Reload() {
   _canShoot = false;
   _canReload = false;
+  if (auto* source = FireSound.Get(); source && ReloadSound) source->PlayOneShot(ReloadSound);
   if (auto* m = models.Get()) m->SetActive(true);
   _isReloading = true;
 }

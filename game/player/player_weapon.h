@@ -1,6 +1,7 @@
 #pragma once
 // A weapon in a slot: magazine and reserve, the rate-of-fire lock, the muzzle that spawns
 // bullets, reloading, and the first-person scope pose used while aiming.
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/handle.h"
 #include "engine/render/particle_system.h"
@@ -44,6 +45,10 @@ class PlayerWeapon : public Base {
   float DeviationAlongX = 0.1f;  // horizontal view kick, -x..x degrees
   float CameraShakeForce = 3;  // roll of the camera shake per shot, degrees
   rf::Handle<rf::AudioSource> FireSound;
+  /// Played through FireSound's source when an empty weapon with no reserve is fired.
+  rf::AssetRef<rf::AudioClip> DryFireSound;
+  /// Played through FireSound's source when a reload starts.
+  rf::AssetRef<rf::AudioClip> ReloadSound;
   rf::Handle<rf::ParticleSystem> FireParticleSystem;
   /// Where the left hand grips.
   rf::Handle<rf::GameObject> LeftHandIk;
@@ -54,12 +59,13 @@ class PlayerWeapon : public Base {
   /// The character's own body mesh, hidden in the scope pose.
   rf::Handle<rf::GameObject> scelmesh;
 
-  bool CanShoot() const { return _canShoot && BulletsInMag > 0; }
+  bool CanShoot() const { return IsLockOpen() && BulletsInMag > 0; }
   bool CanReload() const { return _canReload && BulletsInMag != MagCapacity && BulletsAmount > 0; }
   bool IsReloading() const { return _isReloading; }
   bool IsScoping() const { return _isScoping; }
-  /// The rate-of-fire lock is open (rounds aside).
-  bool IsLockOpen() const { return _canShoot; }
+  /// The rate-of-fire lock is open (rounds aside). It opens at the moment the shot interval
+  /// ends, not in the frame after: held fire keeps the weapon's rate at any frame rate.
+  bool IsLockOpen() const;
   bool IsReloadAllowed() const { return _canReload; }
 
   /// One shot toward `aimPoint` (world); the world origin means "no aim point". Call only
@@ -67,6 +73,8 @@ class PlayerWeapon : public Base {
   void Fire(Vec3 aimPoint);
   /// Reopens the rate-of-fire lock unless a reload is running.
   void CanShootNow();
+  /// The click of an empty weapon: no round, no shot.
+  void DryFire();
   void Reload();
   /// Moves min(room, reserve) rounds into the magazine and reopens the locks.
   void ReloadFinished();
@@ -96,6 +104,10 @@ class PlayerWeapon : public Base {
   bool _isScoping = false;
   Vec3 _emptyFireVector{-90, 0, 0};
   bool _lockPending = false;
+  // Game time at which the lock opens again: the last shot's own moment plus ShootFrequency.
+  // A shot asked for in the frame the lock opened is dated back to that moment, so the part of
+  // a frame that overran the interval is carried to the next shot instead of being lost.
+  double _readyAt = 0;
   rf::RoutineHandle _lockTimer;
   rf::RoutineHandle _returnRoutine;
 };

@@ -1,7 +1,9 @@
 #include "game/sandbox/play_button.h"
 
 #include "engine/core/entry_points.h"
+#include "engine/core/world.h"
 #include "engine/scene/reflect.h"
+#include "game/core/load_error_notice.h"
 #include "game/core/scene_loading.h"
 
 namespace rimfire {
@@ -9,21 +11,26 @@ namespace rimfire {
 void PlayButton::Play() {
   if (_loading) return;
   _loading = true;
-  if (rf::Text* t = statusLabel.Get()) t->SetText("LOADING");
+  if (rf::Text* t = statusLabel.Get()) {
+    _idleLabel = t->text;
+    t->SetText("LOADING");
+  }
   StartRoutine(LoadLevel());
 }
 
 rf::Routine PlayButton::LoadLevel() {
-  std::shared_ptr<SceneLoadOperation> op = LoadSceneAsync(buildIndex);
-  if (!op) {
-    _loading = false;
-    co_return;
-  }
+  std::string error;
+  std::shared_ptr<SceneLoadOperation> op = LoadSceneAsync(buildIndex, &error);
   // Activation is held back until the data is in, as the game's own level loads do.
-  while (!op->isDone()) {
+  while (op && !op->isDone()) {
     if (op->progress() >= 0.9f) op->AllowSceneActivation();
     co_await rf::WaitNextFrame();
   }
+  if (op && !op->failed()) co_return;
+  // The home screen stays: the button reads as before and takes the next press.
+  _loading = false;
+  if (rf::Text* t = statusLabel.Get()) t->SetText(_idleLabel);
+  LoadErrorNotice::Report(world(), op ? op->error() : error);
 }
 
 void RegisterPlayButton() {

@@ -13,13 +13,15 @@ class PlayButton : public Base {
   int buildIndex = 1;                // the level to load (1: the sandbox)
   rf::Handle<rf::Text> statusLabel;  // optional: reads "LOADING" while the level loads
 
-  /// Starts loading the level; further presses while it loads are ignored.
+  /// Starts loading the level; further presses while it loads are ignored. A load that fails
+  /// says why on screen and leaves the button ready for another press.
   void Play();
   bool loading() const { return _loading; }
 
  private:
   rf::Routine LoadLevel();
   bool _loading = false;
+  std::string _idleLabel;  // what the label read before "LOADING"
 };
 
 void RegisterPlayButton();

@@ -372,6 +372,36 @@ TEST_F(CameraRigTest, AimingTakesTheScopeLensAndFieldOfViewThenEasesBack) {
   EXPECT_NEAR(lensCamera->fieldOfView, 60, 1e-2);
 }
 
+// Through a scope the same mouse or finger movement moves the picture as far on screen as
+// without it: the turn is scaled by tan(fov / 2) / tan(60 / 2).
+TEST_F(CameraRigTest, TheLookTurnsSlowerThroughANarrowScope) {
+  struct Case {
+    float scopeFov;
+    float scale;  // of the look input
+  } cases[] = {{60, 1}, {30, 0.4641f}, {18, 0.2743f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scopeFov);
+    Build();
+    weapon->ScopeSettings.FieldOfView = c.scopeFov;
+    Events::PlayerAimActivated.Call();
+    Frames(7);  // the field of view has arrived
+    float yaw = Yaw(), target = PitchTarget();
+    InputController::HorizontalRotation = 8;
+    InputController::VerticalRotation = 4;
+    Frames(1);
+    ResetLook();
+    EXPECT_NEAR(Yaw() - yaw, 8 * c.scale, 1e-3);
+    EXPECT_NEAR(PitchTarget() - target, -4 * c.scale, 1e-3);
+    // Shot kicks are the weapon's own and are not scaled.
+    rig->FireCameraDeviation(*weapon);
+    EXPECT_NEAR(PitchTarget() - target + 4 * c.scale, -1, 1e-3);
+    Events::PlayerAimDeactivated.Call();
+    world.Destroy(root);
+    world.Destroy(character);
+    Frames(1);
+  }
+}
+
 TEST_F(CameraRigTest, EditedTuningIsClampedInOrder) {
   struct Case {
     const char* edit;

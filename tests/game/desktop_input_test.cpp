@@ -143,6 +143,19 @@ TEST_F(DesktopInputTest, MouseFiresEveryHeldFrameAndAimsOncePerPress) {
   EXPECT_TRUE(InputController::IsBrakePressed);  // Space brakes while it is held
 }
 
+// The click that started the level (Play on the home screen) is still held when the level's
+// input is created: it is no shot until the button has been let go and pressed again.
+TEST_F(DesktopInputTest, AButtonHeldFromTheScreenBeforeFiresOnlyWhenPressedAgain) {
+  Frame([] { Input().OnMouseButton(0, true); });
+  Make();
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(Take(), Heard{});
+  Frame([] { Input().OnMouseButton(0, false); });
+  Frame([] { Input().OnMouseButton(0, true); });
+  Frame();
+  EXPECT_EQ(Take(), (Heard{"FireRequested", "FireRequested"}));
+}
+
 TEST_F(DesktopInputTest, DropKeySendsTheSlotInHand) {
   Make();
   rf::layers::SetName(8, Layers::Player);

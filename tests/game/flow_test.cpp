@@ -265,19 +265,40 @@ TEST_F(FlowPanelsTest, PauseShowsOnPauseAndHidesOnResume) {
   EXPECT_FALSE(pause->gameObject()->activeSelf());
 }
 
-TEST_F(FlowPanelsTest, ReplayFromTheFinishPanelShowsTheLoadingBar) {
-  Events::PlayerDied.Call();
-  EXPECT_TRUE(finish->gameObject()->activeSelf());
-  rf::LogCapture quiet;  // no scene list here: the load itself is refused
-  finish->OnReplay();
-  world.Step(0.1f);
-  EXPECT_FALSE(finish->gameObject()->activeSelf());
-  EXPECT_TRUE(loading->gameObject()->activeSelf());
-  // The bar fills with game time: about half way after half a second.
-  for (int i = 0; i < 4; ++i) world.Step(0.1f);
-  EXPECT_EQ(text->text, "50%");
-  EXPECT_NEAR(loading->progressTextHolder->GetPositionX(), 275, 1e-3);
-  EXPECT_NEAR(loading->foreground->fillAmount, 0.5f, 1e-5);
+TEST_F(FlowPanelsTest, AReplayThatCannotLoadGivesTheMatchBack) {
+  // No scene manager here: the load cannot start. The loading bar comes up at 0% and stays
+  // there (it follows the load, not the clock); after the 0.1 s wait the failure is logged and
+  // the match comes back: the finish panel after a death, play after a pause.
+  struct Case {
+    const char* name;
+    bool died;
+  };
+  for (const Case& c : {Case{"after death", true}, Case{"from the pause panel", false}}) {
+    SCOPED_TRACE(c.name);
+    for (GameManager* m : world.FindComponents<GameManager>()) world.Destroy(m->gameObject());
+    world.Step(0.05f);
+    world.CreateObject("GameManager")->AddComponent<GameManager>();  // a fresh match
+    if (c.died)
+      Events::PlayerDied.Call();
+    else
+      Events::GamePauseRequested.Call();
+    rf::LogCapture log;
+    if (c.died)
+      finish->OnReplay();
+    else
+      pause->OnReplay();
+    world.Step(0.05f);
+    EXPECT_FALSE(finish->gameObject()->activeSelf());
+    EXPECT_FALSE(pause->gameObject()->activeSelf());
+    EXPECT_TRUE(loading->gameObject()->activeSelf());
+    EXPECT_EQ(text->text, "0%");
+    for (int i = 0; i < 4; ++i) world.Step(0.05f);
+    EXPECT_FALSE(loading->gameObject()->activeSelf());
+    EXPECT_EQ(finish->gameObject()->activeSelf(), c.died);
+    EXPECT_FALSE(GameManager::IsGamePaused);
+    EXPECT_EQ(world.time().timeScale, 1);
+    EXPECT_FALSE(log.Messages(rf::LogLevel::Error).empty());
+  }
 }
 
 TEST_F(FlowPanelsTest, ShowAndHideAreEntryPointsForSceneControls) {

@@ -176,6 +176,23 @@ TEST_P(NavMeshTest, BakeIsTheSameOnAnyNumberOfThreads) {
   EXPECT_EQ(a->RandomPoint(ra), b->RandomPoint(rb));
 }
 
+TEST_P(NavMeshTest, BakeReportsEachTileDone) {
+  NavMeshSettings settings = Settings();
+  settings.threads = 4;
+  std::mutex m;
+  std::vector<float> heard;
+  std::string error;
+  auto mesh = NavMesh::Bake(CollectNavGeometry(world, settings.layers), settings, &error, [&](float f) {
+    std::lock_guard lock(m);
+    heard.push_back(f);
+  });
+  ASSERT_TRUE(mesh) << error;
+  ASSERT_FALSE(heard.empty());
+  std::sort(heard.begin(), heard.end());
+  EXPECT_FLOAT_EQ(heard.back(), 1);
+  EXPECT_FLOAT_EQ(heard.front(), 1.0f / float(heard.size()));  // one report a tile
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiles, NavMeshTest, ::testing::Values(128, 16),
                          [](const ::testing::TestParamInfo<int>& i) { return "Tile" + std::to_string(i.param); });
 
@@ -226,6 +243,29 @@ TEST(NavGeometryTest, ShapesBakeWhereTheirTransformsPutThem) {
   std::string error;
   EXPECT_FALSE(NavMesh::Bake(NavGeometry{}, {}, &error));
   EXPECT_NE(error.find("no static colliders"), std::string::npos);
+}
+
+TEST(NavGeometryTest, ObjectsFarOutsideTheWorldStopTheBakeBeforeItTiles) {
+  // Two boxes 6e7 m apart once made the tile count overflow; the bake now refuses at once and
+  // names the objects that lie too far out.
+  World world;
+  Physics::Install(world);
+  world.CreateObject("Ground")->AddComponent<BoxCollider>()->size = {20, 1, 20};
+  GameObject* far = world.CreateObject("FarBox");
+  far->transform().SetPosition({6e7f, 0, 0});
+  far->AddComponent<BoxCollider>();
+  GameObject* deep = world.CreateObject("Deep");
+  deep->transform().SetPosition({0, 0, -4500});
+  deep->AddComponent<BoxCollider>();
+  std::string error;
+  EXPECT_FALSE(NavMesh::Bake(CollectNavGeometry(world), {}, &error));
+  EXPECT_EQ(error,
+            "navmesh: 2 objects outside the baked world (4000 m from the origin at most): 'FarBox' at (6e+07, -0.5, "
+            "-0.5), 'Deep' at (-0.5, -0.5, -4500.5)");
+  // Right at the edge still bakes.
+  deep->transform().SetPosition({0, 0, -3990});
+  far->SetActive(false);
+  EXPECT_TRUE(NavMesh::Bake(CollectNavGeometry(world), {}, &error)) << error;
 }
 
 }  // namespace

@@ -52,5 +52,21 @@ TEST_F(PhysicsScene, SceneFilesBuildWorkingBodiesMeshesTerrainsAndMovers) {
   EXPECT_EQ(hitGuard->collider, guard);
 }
 
+TEST(PhysicsSceneFile, ZeroOrNegativeSizesRadiiAndScalesWarn) {
+  RegisterPhysicsTypes();
+  SceneDesc desc = ReadSceneText(R"({"objects": [
+      {"transform": {"scale": [1, -1, 1]}, "components": [{"type": "BoxCollider", "size": [1, 0, 1]}]},
+      {"transform": {"scale": [2, 2, 2]}, "components": [{"type": "SphereCollider", "radius": -0.5},
+                                                         {"type": "CapsuleCollider", "radius": 0.2, "height": 1}]},
+      {"components": [{"type": "TerrainCollider", "size": [100, 0, 100]}]},
+      {"components": [{"type": "CharacterController", "radius": 0}]}]})",
+                                 "lengths.json");
+  ASSERT_TRUE(desc.ok()) << desc.errors.front();  // warnings only: the level still loads
+  EXPECT_EQ(desc.warnings, (std::vector<std::string>{"lengths.json: /objects/0/transform/scale: zero or negative scale [1,-1,1]",
+                                                     "lengths.json: /objects/0/components/0/size: zero or negative size [1,0,1]",
+                                                     "lengths.json: /objects/1/components/0/radius: zero or negative radius -0.5",
+                                                     "lengths.json: /objects/3/components/0/radius: zero or negative radius 0"}));
+}
+
 }  // namespace
 }  // namespace rf

@@ -101,16 +101,16 @@ TEST_F(PlayerTemplateTest, AJumpIsMarkedByTheJumpAndLandClips) {
   EXPECT_EQ(source->clip.path(), "assets/sounds/land.wav");
 }
 
-TEST_F(PlayerTemplateTest, AChangeAndAReloadAskedTogetherBothFinish) {
+TEST_F(PlayerTemplateTest, AChangeAndAReloadAskedTogetherLeaveTheHandsFree) {
   std::string error;
   rf::TemplateRef player = rf::LoadTemplate("assets/templates/player.json", error);
   ASSERT_TRUE(player) << error;
   struct Case {
     const char* name;
     bool reloadFirst;
-    int rifleRounds;  // a reload asked for during a change is abandoned with the rifle
+    int rifleRounds;  // a reload asked for during a change never starts; one under way is abandoned
   };
-  for (Case c : {Case{"reload during a change", false, 10}, Case{"change during a reload", true, 30}}) {
+  for (Case c : {Case{"reload during a change", false, 10}, Case{"change during a reload", true, 10}}) {
     SCOPED_TRACE(c.name);
     world.Clear();
     SetUp();

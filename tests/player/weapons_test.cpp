@@ -71,7 +71,6 @@ TEST_F(WeaponsTest, SelectingTheSlotInHandTogglesUnarmed) {
   EXPECT_EQ(player->CurrentWeaponIndex, 1);
   EXPECT_EQ(player->CurrentWeaponBehaviour(), rifle);
   Mark("StartChangingWeapon");
-  Events::SwapWeaponRequested.Call(0);  // ignored: a change is under way
   Mark("UnequipEvent");
   EXPECT_EQ(player->CurrentWeaponBehaviour(), pistol);
   EXPECT_TRUE(pistol->gameObject()->activeSelf());
@@ -94,6 +93,136 @@ TEST_F(WeaponsTest, SelectingTheSlotInHandTogglesUnarmed) {
   EXPECT_EQ(player->CurrentWeaponIndex, 1);
   EXPECT_EQ(events.names,
             (std::vector<std::string>{"PlayerShowWeapon", "PlayerHideWeapon", "PlayerShowWeapon"}));
+}
+
+// From the request to the finish mark the hands are busy: the old weapon is going away or the
+// new one is coming out. Fire, aim, reload and drop do nothing then, in every phase.
+TEST_F(WeaponsTest, RequestsDuringAChangeDoNothing) {
+  struct Phase {
+    const char* name;
+    std::vector<const char*> marks;  // played after the swap request
+  };
+  const Phase phases[] = {
+      {"asked, the clip not started", {}},
+      {"started, the rifle still in hand", {"StartChangingWeapon"}},
+      {"the pistol shown, not finished", {"StartChangingWeapon", "UnequipEvent"}},
+  };
+  for (const Phase& phase : phases) {
+    SCOPED_TRACE(phase.name);
+    world.Clear();
+    SetUp();
+    Armed();
+    rifle->BulletsInMag = pistol->BulletsInMag = 5;
+    EventRecorder events;
+    Events::SwapWeaponRequested.Call(1);
+    for (const char* m : phase.marks) Mark(m);
+    PlayerWeapon* inHand = player->CurrentWeaponBehaviour();
+    for (int frame = 0; frame < 3; ++frame) {
+      Events::FireRequested.Call();
+      Events::AimActivateRequested.Call();
+      Events::ReloadRequested.Call();
+      Events::DropWeaponRequested.Call(player->CurrentWeaponIndex);
+      Events::DropWeaponRequested.Call(0);  // the rifle, named no longer by the index
+      Step();
+    }
+    EXPECT_EQ(rifle->BulletsInMag, 5);
+    EXPECT_EQ(pistol->BulletsInMag, 5);
+    EXPECT_FALSE(player->IsFire);
+    EXPECT_FALSE(player->IsAiming);
+    EXPECT_FALSE(player->IsReloading);
+    EXPECT_FALSE(inHand->IsScoping());
+    EXPECT_EQ(player->weaponSettings.AllWeapons[0].Get(), rifle);
+    EXPECT_EQ(player->weaponSettings.AllWeapons[1].Get(), pistol);
+    EXPECT_EQ(events.Count("PlayerFire") + events.Count("PlayerAimActivated") + events.Count("PlayerDropWeapon"), 0);
+
+    // Once the change has finished the pistol answers as usual.
+    const char* clip[] = {"StartChangingWeapon", "UnequipEvent", "FinishChangingWeapon"};
+    for (size_t i = phase.marks.size(); i < 3; ++i) Mark(clip[i]);
+    ASSERT_EQ(player->WeaponInHand(), pistol);
+    Events::FireRequested.Call();
+    EXPECT_EQ(pistol->BulletsInMag, 4);
+    Events::AimActivateRequested.Call();
+    EXPECT_TRUE(player->IsAiming);
+  }
+}
+
+TEST_F(WeaponsTest, AChangeEndsTheAimAndTheReloadUnderWay) {
+  auto* scopeParent = world.CreateObject("ScopeParent");
+  auto* scopePose = world.CreateObject("ScopePose", scopeParent);
+  Armed({.tune = [&](PlayerBehaviour&) {
+    rifle->ScopeSettings.WeaponParent = scopeParent;
+    rifle->ScopeSettings.WeaponLocalPositionRotation = scopePose;
+  }});
+  Events::AimActivateRequested.Call();
+  ASSERT_TRUE(rifle->IsScoping());
+  Events::SwapWeaponRequested.Call(1);
+  EXPECT_FALSE(player->IsAiming);
+  EXPECT_EQ(rifle->gameObject()->parent(), hand);  // back in the hand before it is put away
+  PlayChangeAnimation();
+
+  // A reload cut short by a change (a pick-up, a scene binding): nothing moves, the pistol
+  // stays usable, and the reload clip's late end mark changes nothing.
+  pistol->BulletsInMag = 4;
+  Events::ReloadRequested.Call();
+  ASSERT_TRUE(player->IsReloading);
+  EventRecorder events;
+  player->SetCurrentWeapon(0);
+  EXPECT_FALSE(player->IsReloading);
+  EXPECT_FALSE(pistol->IsReloading());
+  EXPECT_TRUE(pistol->IsLockOpen());
+  Mark("FinishedReloading");
+  EXPECT_EQ(pistol->BulletsInMag, 4);
+  EXPECT_EQ(rifle->BulletsInMag, 30);
+  EXPECT_EQ(events.Count("PlayerReloaded"), 0);
+}
+
+TEST_F(WeaponsTest, ASlotAskedForDuringAChangeIsTakenWhenItEnds) {
+  struct Case {
+    const char* name;
+    std::vector<int> asked;  // slots asked for during the change to the pistol
+    int after;               // the slot the next change goes to (-1: none)
+  };
+  const Case cases[] = {
+      {"one key", {0}, 0},
+      {"the last one wins", {0, 1}, 1},  // the pistol's own key puts it away again
+      {"an empty slot is no request", {0, 5}, 0},
+      {"nothing asked", {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.Clear();
+    SetUp();
+    Armed();
+    Events::SwapWeaponRequested.Call(1);
+    Mark("StartChangingWeapon");
+    for (int slot : c.asked) Events::SwapWeaponRequested.Call(slot);
+    Mark("UnequipEvent");
+    EXPECT_EQ(player->CurrentWeaponIndex, 1);
+    Mark("FinishChangingWeapon");
+    EXPECT_EQ(player->IsChangingWeapon(), c.after >= 0);
+    if (c.after < 0) continue;
+    PlayChangeAnimation();
+    EXPECT_FALSE(player->IsChangingWeapon());
+    if (c.after == 1) {
+      EXPECT_TRUE(player->IsUnarmedMode);
+    } else {
+      EXPECT_EQ(player->CurrentWeaponBehaviour(), rifle);
+    }
+  }
+}
+
+TEST_F(WeaponsTest, NoShotBeforeTheStartingWeaponIsDrawn) {
+  MakePlayer();
+  Step();
+  Events::FireRequested.Call();
+  Mark("StartChangingWeapon");
+  Events::FireRequested.Call();
+  EXPECT_EQ(rifle->BulletsInMag, 30);
+  EXPECT_FALSE(player->IsFire);
+  Mark("UnequipEvent");
+  Mark("FinishChangingWeapon");
+  Events::FireRequested.Call();
+  EXPECT_EQ(rifle->BulletsInMag, 29);
 }
 
 TEST_F(WeaponsTest, SwapIsIgnoredWhileReloadingOrDead) {
@@ -178,11 +307,12 @@ TEST_F(WeaponsTest, HeldFireEmptiesTheMagazineAtTheWeaponRateThenReloads) {
   Step(30);
   Events::PlayerFire -= Bind<&ShotLog::OnPlayerFire>(&shots);
   ASSERT_EQ(shots.frames.size(), 30u);
-  // 0.14 s rounded up to whole frames, and the shot leaves on the next frame it is asked for.
+  // Shots fall on frames, each on the first frame at or past the weapon's interval (8 or 9
+  // frames at 60 a second for 0.14 s), so that they average 0.14 s.
   for (size_t i = 1; i < shots.frames.size(); ++i) {
     uint64_t gap = shots.frames[i] - shots.frames[i - 1];
-    EXPECT_GE(gap * kDt, 0.14f - 1e-4f) << i;
-    EXPECT_LE(gap, uint64_t(std::ceil(0.14f / kDt)) + 1) << i;
+    EXPECT_GE(gap, uint64_t(std::floor(0.14f / kDt))) << i;
+    EXPECT_LE(gap, uint64_t(std::ceil(0.14f / kDt))) << i;
   }
   EXPECT_EQ(rifle->BulletsInMag, 0);
   EXPECT_TRUE(player->IsReloading);
@@ -200,6 +330,84 @@ TEST_F(WeaponsTest, HeldFireEmptiesTheMagazineAtTheWeaponRateThenReloads) {
   Step(3);
   EXPECT_FALSE(player->IsFire);
   EXPECT_EQ(events.Count("PlayerReloaded"), 1);
+}
+
+// Held fire averages the weapon's rate at any frame rate: the part of a frame that overruns
+// the interval is carried to the next shot. Shots still leave on frames.
+TEST_F(WeaponsTest, HeldFireAveragesTheWeaponRateAtAnyFrameRate) {
+  struct Case {
+    float fps;
+    float shootFrequency;
+  };
+  const Case cases[] = {{30, 0.14f}, {60, 0.14f}, {144, 0.14f}, {30, 0.3f}, {60, 0.3f}, {144, 0.3f}, {60, 1.1f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fps << " fps, " << c.shootFrequency << " s");
+    world.Clear();
+    SetUp();
+    Armed({.tune = [&](PlayerBehaviour&) {
+      rifle->ShootFrequency = c.shootFrequency;
+      rifle->MagCapacity = rifle->BulletsInMag = 1000;
+    }});
+    ShotLog shots{&world};
+    Events::PlayerFire += Bind<&ShotLog::OnPlayerFire>(&shots);
+    world.CreateObject("FireButton")->AddComponent<HoldFire>();
+    const float dt = 1 / c.fps;
+    for (int i = 0; i < int(c.fps * 12); ++i) world.Step(dt);
+    Events::PlayerFire -= Bind<&ShotLog::OnPlayerFire>(&shots);
+    ASSERT_GE(shots.frames.size(), 10u);
+    float average = float(shots.frames.back() - shots.frames.front()) * dt / float(shots.frames.size() - 1);
+    EXPECT_NEAR(average, c.shootFrequency, c.shootFrequency * 0.02f);
+    for (size_t i = 1; i < shots.frames.size(); ++i)  // never two shots closer than a frame short
+      EXPECT_GT(float(shots.frames[i] - shots.frames[i - 1]) * dt, c.shootFrequency - dt) << i;
+  }
+}
+
+// An empty weapon with no reserve: a dry click once per press, no shot, no noise, no reload.
+TEST_F(WeaponsTest, AnEmptyWeaponClicksOncePerPressAndIsNotHeard) {
+  Armed({.tune = [&](PlayerBehaviour&) {
+    rifle->FireSound = rifle->gameObject()->AddComponent<rf::AudioSource>();
+    rifle->FireSound->playOnAwake = false;
+    rifle->DryFireSound = Clip("empty_click");
+  }});
+  rifle->BulletsInMag = 0;
+  rifle->BulletsAmount = 0;
+  auto* source = rifle->FireSound.Get();
+  EventRecorder events;
+  auto press = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      Events::FireRequested.Call();
+      Step();
+    }
+  };
+  press(1);  // pressed
+  EXPECT_TRUE(source->isPlaying());
+  press(40);  // held on: the click dies away and no other follows
+  EXPECT_FALSE(source->isPlaying());
+  Step();    // let go
+  press(1);  // and pressed again
+  EXPECT_TRUE(source->isPlaying());
+  Step(30);
+  EXPECT_EQ(events.Count("PlayerFire"), 0);
+  EXPECT_EQ(events.Count("ReloadRequested"), 0);
+  EXPECT_FALSE(player->IsFire);
+  EXPECT_FALSE(player->IsReloading);
+  EXPECT_EQ(player->Noise(), 0);
+  nlohmann::json state;
+  source->WriteState(state);
+  EXPECT_EQ(state["clip"], "");  // the click is a one-shot: the shot clip is left alone
+}
+
+TEST_F(WeaponsTest, AReloadPlaysItsSound) {
+  Armed({.tune = [&](PlayerBehaviour&) {
+    rifle->FireSound = rifle->gameObject()->AddComponent<rf::AudioSource>();
+    rifle->FireSound->playOnAwake = false;
+    rifle->ReloadSound = Clip("reload");
+  }});
+  rifle->BulletsInMag = 3;
+  Step();
+  ASSERT_FALSE(rifle->FireSound->isPlaying());
+  Events::ReloadRequested.Call();
+  EXPECT_TRUE(rifle->FireSound->isPlaying());
 }
 
 struct ReloadCase {
@@ -259,8 +467,15 @@ TEST_F(WeaponsTest, APutAwayWeaponComesBackWithItsLockOpen) {
   EXPECT_TRUE(rifle->IsLockOpen());
 }
 
-TEST_F(WeaponsTest, FireRequestsRaiseIsFireEvenWithoutAWeapon) {
+TEST_F(WeaponsTest, IsFireLastsTwoFrameEndsAndNeedsAWeaponInHand) {
   MakePlayer({.armed = false});
+  PlayChangeAnimation();
+  Step();
+  Events::FireRequested.Call();  // empty hands: nothing fires, nothing is heard
+  EXPECT_FALSE(player->IsFire);
+  EXPECT_EQ(player->Noise(), 0);
+
+  Events::SwapWeaponRequested.Call(0);
   PlayChangeAnimation();
   Step();
   Events::FireRequested.Call();

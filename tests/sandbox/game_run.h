@@ -73,9 +73,10 @@ struct Trace {
   }
 };
 
-/// Runs the game from `scene` for `frames` frames with the scripted input (or, with `until`, up
-/// to that many: background scene loads take real time, so a run that waits for one ends on
-/// what it waits for rather than on a frame count).
+/// Runs the game from `scene` (a name of the scene list, or a path ending in .json for
+/// --scene-file) for `frames` frames with the scripted input (or, with `until`, up to that
+/// many: background scene loads take real time, so a run that waits for one ends on what it
+/// waits for rather than on a frame count).
 inline Trace RunGame(const std::string& scene, int frames, json script, std::function<void(rf::World&, long)> each,
               std::function<bool(rf::World&)> until = {}) {
   fs::path dir = fs::temp_directory_path() / ("rimfire_sandbox_" + std::to_string(::getpid()));
@@ -88,7 +89,8 @@ inline Trace RunGame(const std::string& scene, int frames, json script, std::fun
       events.push_back(e);
   }
   std::ofstream(dir / "input.json") << json{{"events", events}}.dump();
-  auto parsed = rf::ParseArgs({"--headless", "--scene", scene, "--frames", std::to_string(frames), "--input",
+  bool file = scene.size() > 5 && scene.ends_with(".json");
+  auto parsed = rf::ParseArgs({"--headless", file ? "--scene-file" : "--scene", scene, "--frames", std::to_string(frames), "--input",
                                (dir / "input.json").string(), "--trace", (dir / "trace.jsonl").string(),
                                "--prefs", dir.string()});
   EXPECT_TRUE(parsed.options);

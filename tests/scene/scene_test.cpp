@@ -3,6 +3,8 @@
 // frame boundary, in the background behind the activation gate).
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/scene/reflect.h"
@@ -246,6 +248,24 @@ TEST_F(SceneTest, BadFilesFailAsAWholeNamingTheFileAndPath) {
   EXPECT_EQ(missing.errors, std::vector<std::string>{"tests/scene/data/no_such_scene.json: cannot open the file"});
 }
 
+TEST_F(SceneTest, TemplatesThatExpandPastTheObjectCapFailWithoutBuildingThem) {
+  // Ten copies a level: level 5 holds 111111 objects, over the cap, and level 6 would hold a
+  // million. The read stops at the cap (it once took 43 s and 5.9 GB, with no error).
+  rf::SceneDesc desc = rf::ReadSceneFile("tests/scene/data/template_bomb.json");
+  ASSERT_FALSE(desc.ok());
+  const std::string level = "tests/scene/data/templates/bomb/level";
+  std::string expected = "tests/scene/data/template_bomb.json: /objects/0/template: cannot load template '" + level +
+                         "6.json': " + level + "6.json: /children/0/template: cannot load template '" + level +
+                         "5.json': " + level + "5.json: /children/9/template: template '" + level +
+                         "4.json' (11111 objects) would make 111111 objects, more than the 100000 a file may expand to (and 9 more)";
+  EXPECT_EQ(desc.errors.front(), expected);
+  // Within the cap, the count is exact.
+  rf::SceneDesc fine = rf::ReadSceneText(R"({"objects": [{"template": ")" + level + R"(4.json"}, {"name": "x"}]})", "ok.json");
+  ASSERT_TRUE(fine.ok()) << fine.errors.front();
+  std::string error;
+  EXPECT_EQ(rf::LoadTemplate(level + "4.json", error).get()->objects, 11111u);
+}
+
 TEST_F(SceneTest, UnknownFieldsAndKeysAreWarningsOnly) {
   rf::SceneDesc desc = rf::ReadSceneText(
       R"({"objects": [{"name": "A", "colour": "red", "components": [{"type": "Probe", "spin": 3, "speed": 2}]}], "fog": 1})",
@@ -353,6 +373,32 @@ TEST_F(SceneSwitchTest, BackgroundLoadWaitsAtNinetyPercentUntilActivationIsAllow
   EXPECT_EQ(loaded, (std::vector<std::string>{"lobby", "arena"}));
   // Objects spawned from now on belong to the new scene and go with it.
   EXPECT_EQ(world.CreateObject("Shell")->sceneId, scenes.activeSceneId());
+}
+
+TEST_F(SceneSwitchTest, PrepareStepsReportTheirProgressThroughTheLoad) {
+  // The objects are read by 0.4; the steps share 0.4..0.9. The step holds the worker until the
+  // test has read the load's progress at its half-way report.
+  std::promise<void> halfWay, goOn;
+  std::shared_future<void> go = goOn.get_future().share();
+  scenes.AddPrepareStep(
+      [&](const rf::SceneDesc&, const rf::SceneManager::Progress& progress) -> std::function<void(rf::World&)> {
+        progress(0.5f);
+        progress(0.25f);  // a late report from another worker does not move it back
+        halfWay.set_value();
+        go.wait();
+        return {};
+      });
+  scenes.AddPrepareStep([](const rf::SceneDesc&) -> std::function<void(rf::World&)> { return {}; });
+  auto load = scenes.LoadSceneAsync("arena");
+  load->allowActivation = false;
+  halfWay.get_future().wait();
+  EXPECT_FLOAT_EQ(load->progress(), 0.4f + 0.25f * 0.5f);
+  goOn.set_value();
+  load->WaitPrepared();
+  EXPECT_FLOAT_EQ(load->progress(), 0.9f);
+  load->allowActivation = true;
+  scenes.FrameBoundary();
+  EXPECT_TRUE(load->isDone());
 }
 
 TEST_F(SceneSwitchTest, AFailedLoadLeavesTheRunningSceneIntact) {

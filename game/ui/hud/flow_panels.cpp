@@ -1,11 +1,13 @@
 #include "game/ui/hud/flow_panels.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/entry_points.h"
 #include "engine/core/world.h"
 #include "engine/scene/reflect.h"
 #include "game/core/events.h"
+#include "game/core/scene_loading.h"
 
 namespace rimfire {
 
@@ -34,6 +36,9 @@ void Finish::OnLoadHome() { Events::GameLoadHomeSceneRequested.Call(); }
 void Downloading::Wire(bool on) {
   Link(Events::GameLoadHomeScene, Bind<&Downloading::Show>(this), on);
   Link(Events::GameReplay, Bind<&Downloading::Show>(this), on);
+  // A load that failed gives the match back: play again, or the finish panel after a death.
+  Link(Events::GameResumed, Bind<&Downloading::Hide>(this), on);
+  Link(Events::GameFinished, Bind<&Downloading::Hide>(this), on);
 }
 
 void Downloading::OnStartShowing() {
@@ -44,14 +49,14 @@ void Downloading::OnStartShowing() {
 void Downloading::FillProgress() { StartRoutine(FillRoutine()); }
 
 rf::Routine Downloading::FillRoutine() {
-  // Time-driven: about a second of game time, whatever the real progress of the load.
-  float t = 0;
-  while (t < 1) {
+  // The bar follows the load: reading and preparing the scene fill it to 0.9, where the load
+  // waits to be let in, so that mark reads as full. Before the load starts it stands at 0.
+  for (;;) {
+    float t = std::clamp(PendingLoadProgress().value_or(0.0f) / 0.9f, 0.0f, 1.0f);
     if (rf::Image* f = foreground.Get()) f->SetFillAmount(t);
     if (BaseText* label = progressText.Get()) label->SetText(std::to_string(int(t * 100)) + "%");
     if (Base* holder = progressTextHolder.Get()) holder->SetPositionX(t * progressWidth);
     co_await rf::WaitNextFrame();
-    t += rf::Time().deltaTime;
   }
 }
 

@@ -14,6 +14,8 @@ namespace rimfire {
 
 void ClearObjective::Start() {
   _startTime = float(rf::Time().time);
+  if (generators.empty())
+    for (EnemyGenerator* g : world().FindComponents<EnemyGenerator>()) generators.emplace_back(g);
   // Soldiers that started before this component did are counted from here on.
   for (EnemyBehaviour* e : world().FindComponents<EnemyBehaviour>()) OnEnemyCreated(e);
   Subscribe(true);
@@ -46,14 +48,10 @@ void ClearObjective::OnEnemyKilled(EnemyBehaviour*) {
 }
 
 bool ClearObjective::WavesSpent() const {
-  std::vector<EnemyGenerator*> list;
-  for (auto& g : generators)
-    if (EnemyGenerator* p = g.Get()) list.push_back(p);
-  if (generators.empty()) list = world().FindComponents<EnemyGenerator>();
   // Once the last wave is out no other can come: hand-placed soldiers' deaths count toward the
   // waves too, so the count may end below zero and the index on the last wave.
-  for (EnemyGenerator* g : list)
-    if (!g->AllWavesSpawned()) return false;
+  for (auto& h : generators)
+    if (EnemyGenerator* g = h.Get(); g && !g->AllWavesSpawned()) return false;
   return true;
 }
 
@@ -74,7 +72,7 @@ void ClearObjective::Clear() {
   rf::Time().timeScale = 0;
   rf::Input().SetCursorLocked(false);
   rf::Input().SetCursorVisible(true);
-  if (Cleared* panel = world().FindComponent<Cleared>()) panel->ShowResults(_stats);
+  if (Cleared* panel = Cleared::GetInstance()) panel->ShowResults(_stats);
 }
 
 bool ClearObjective::WriteState(nlohmann::json& out) const {

@@ -15,7 +15,8 @@ class EnemyGenerator;
 class ClearObjective : public Base {
  public:
   static constexpr const char* kTypeName = "ClearObjective";
-  /// The generators whose waves must be spent (none listed: every generator of the scene).
+  /// The generators whose waves must be spent (none listed: every generator of the scene when
+  /// the objective starts).
   std::vector<rf::Handle<EnemyGenerator>> generators;
 
   void Start() override;

@@ -14,6 +14,11 @@ void Cleared::Wire(bool on) {
   Link(Events::GameReplay, Bind<&Cleared::Hide>(this), on);
 }
 
+void Cleared::Subscribe() {
+  instance = this;
+  Wire(true);
+}
+
 std::string Cleared::Summary(const ClearStats& s) {
   const int total = int(std::lround(std::max(0.0f, s.seconds)));
   char accuracy[16] = "-";

@@ -22,8 +22,10 @@ class Cleared : public CanvasElement {
   static constexpr const char* kTypeName = "Cleared";
   rf::Handle<BaseText> statsText;
 
-  void Subscribe() override { Wire(true); }
+  void Subscribe() override;
   void Unsubscribe() override { Wire(false); }
+  /// The panel of the running level's canvas (found while it is hidden).
+  static Cleared* GetInstance() { return instance.Get(); }
   /// Writes the numbers and shows the panel.
   void ShowResults(const ClearStats& stats);
   void OnReplay();
@@ -34,6 +36,7 @@ class Cleared : public CanvasElement {
 
  private:
   void Wire(bool on);
+  static inline rf::Handle<Cleared> instance;
 };
 
 }  // namespace rimfire

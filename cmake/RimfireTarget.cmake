@@ -3,6 +3,15 @@ function(rimfire_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
 endfunction()
 
+# Sanitizer builds: leak checks stay on everywhere. What Mesa, SDL and the other system
+# libraries allocate once and never free is suppressed by library name (cmake/lsan.supp); a leak
+# of our own code is still reported (the LeakCanary test shows it).
+set(RIMFIRE_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+function(rimfire_sanitizer_support target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer_keep_loaded.cpp)
+endfunction()
+
 # rimfire_module(name SOURCES ... PUBLIC_DEPS ... PRIVATE_DEPS ...)
 # An engine or game layer: a static library whose outside libraries stay PRIVATE.
 function(rimfire_module name)
@@ -22,9 +31,8 @@ function(rimfire_test name)
   rimfire_warnings(${name})
   set(env "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy")
   if(RIMFIRE_SANITIZE)
-    # SDL's window creation and Mesa's driver leak by design, so test runs check addresses and
-    # undefined behaviour only; run a non-GL test program by hand to look for our own leaks.
-    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+    rimfire_sanitizer_support(${name})
+    list(APPEND env "${RIMFIRE_SANITIZER_ENV}")
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 30)

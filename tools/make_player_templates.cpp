@@ -210,6 +210,11 @@ json Player(rf::World& world) {
   j["layer"] = "Player";
   FindByName(j, "Hips")->operator[]("id") = "hips";
   FindByName(j, "Spine")->operator[]("id") = "spine";
+  // The grenade rides in the right palm, a little out from the wrist.
+  json& rightHand = *FindByName(j, "RightHand");
+  rightHand["id"] = "rightHand";
+  rightHand["children"].push_back(
+      {{"id", "grenadePoint"}, {"name", "GrenadePoint"}, {"transform", {{"position", Vec({0, -0.08f, 0.03f})}}}});
   json& socket = *FindByName(j, hum::kWeaponSocket);
   socket["children"] = json::array();
   const char* ids[] = {"rifle", "pistol", "marksman"};
@@ -226,6 +231,14 @@ json Player(rf::World& world) {
     socket["children"].push_back(instance);
   }
   (void)body;
+  // The throw's predicted path: a thin white line in world space, drawn while a grenade is held.
+  j["children"].push_back(
+      {{"id", "grenadePath"},
+       {"name", "GrenadePath"},
+       {"components",
+        json::array({{{"type", "LineRenderer"}, {"startWidth", 0.04}, {"endWidth", 0.1}, {"startColor", {1, 1, 1, 0.9}},
+                      {"endColor", {1, 0.85, 0.3, 0.9}}, {"material", "assets/materials/grenade_path.json"}},
+                     {{"type", "PlayerGrenadeProjectile"}, {"lineRenderer", "grenadePath"}}})}});
   j["children"].push_back({{"id", "lookAt"}, {"name", "LookAt"}, {"transform", {{"position", Vec({0, 1.45f, 30})}}}});
   j["children"].push_back({{"id", "scopeMount"},
                            {"name", "ScopeMount"},
@@ -246,12 +259,18 @@ json Player(rf::World& world) {
                  {"weaponSettings",
                   {{"shootingLayers", {"Default", "EnemyDamagable", "Vehicle"}}, {"CurrentWeapon", "rifle"}, {"AllWeapons", slots}}},
                  {"sounds", sounds},
+                 {"grenadeSettings",
+                  {{"GrenadeTemplate", "assets/templates/grenade.json"}, {"GrenadePosition", "grenadePoint"},
+                   {"GrenadeArmParent", "rightHand"}}},
                  {"IkSettings", {{"LookAt", "lookAt"}, {"Spine", "spine"}, {"SpineRotation", Vec({0, 0, 0})}}}};
   j["components"] = json::array({
       {{"type", "CharacterController"}, {"height", 1.8}, {"radius", 0.3}, {"center", Vec({0, 0.9f, 0})}, {"stepOffset", 0.3}},
       {{"type", "Animator"}, {"controller", "assets/animation/player.controller.json"}},
       {{"type", "AudioSource"}, {"playOnAwake", false}},
       player,
+      // After the player, so it reads the aim of the same frame; the driver stays visible in
+      // the seat through the car's windows.
+      {{"type", "PlayerVehicleAbility"}, {"hideSkinWhileDriving", false}, {"skin", "hips"}},
       {{"type", "PlayerMenuWeapon"}},
   });
   return j;

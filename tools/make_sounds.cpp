@@ -108,11 +108,12 @@ void AddClick(Buffer& b, Noise& rng, double at, double gain, double hz, double t
 
 /// Brick-wall-free loudness: soft saturation, then scale to `peak`, then a short fade-out so the
 /// clip never ends on a jump.
-void Finish(Buffer& b, double drive, double peak) {
+void Finish(Buffer& b, double drive, double peak, bool loop = false) {
   for (double& v : b) v = std::tanh(v * drive);
   double m = 1e-9;
   for (double v : b) m = std::max(m, std::abs(v));
   for (double& v : b) v *= peak / m;
+  if (loop) return;  // a loop's end runs on into its start
   size_t fade = std::min(b.size(), size_t(0.008 * kRate));
   for (size_t i = 0; i < fade; ++i) b[b.size() - 1 - i] *= double(i) / double(fade);
 }
@@ -214,10 +215,71 @@ Buffer Explosion() {
   return b;
 }
 
+// Loops: every part repeats a whole number of times over the clip, so its end runs seamlessly
+// into its start.
+
+/// Noise through a filter run twice round the buffer, so that it is periodic with the clip.
+Buffer LoopedNoise(size_t n, Noise& rng, Biquad::Kind kind, double hz, double q = 0.707) {
+  Buffer raw(n);
+  for (double& v : raw) v = rng();
+  Buffer out(n);
+  Biquad f(kind, hz, q);
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < n; ++i) out[i] = f(raw[i]);
+  return out;
+}
+
+/// A car engine at idle: a 4-stroke burble at 36 firings a second over a 72 Hz hum; the game
+/// raises its pitch with the car's speed.
+Buffer EngineLoop() {
+  Noise rng(21);
+  const double seconds = 1.0;
+  Buffer b = Silence(seconds);
+  Buffer rumble = LoopedNoise(b.size(), rng, Biquad::LowPass, 500);
+  for (size_t i = 0; i < b.size(); ++i) {
+    double t = double(i) / kRate;
+    double firing = 0.5 + 0.5 * std::cos(kTau * 36 * t);
+    double pulse = std::pow(firing, 4);
+    double hum = std::sin(kTau * 72 * t) + 0.5 * std::sin(kTau * 144 * t + 0.5) + 0.25 * std::sin(kTau * 216 * t + 1.1);
+    b[i] = 0.55 * hum * (0.5 + pulse) + 0.8 * rumble[i] * pulse + 0.3 * std::sin(kTau * 36 * t);
+  }
+  return b;
+}
+
+/// Tyres squealing on tarmac: a wavering high whine over hiss.
+Buffer SkidLoop() {
+  Noise rng(22);
+  Buffer b = Silence(1.0);
+  Buffer hiss = LoopedNoise(b.size(), rng, Biquad::BandPass, 2600, 1.2);
+  for (size_t i = 0; i < b.size(); ++i) {
+    double t = double(i) / kRate;
+    double phase = kTau * 1150 * t + 1.2 * std::sin(kTau * 3 * t);  // the pitch wavers 3 times a second
+    double swell = 1 + 0.3 * std::sin(kTau * 5 * t);
+    b[i] = (0.5 * std::sin(phase) + 0.25 * std::sin(2 * phase)) * swell + 0.7 * hiss[i];
+  }
+  return b;
+}
+
+/// A helicopter: the blades' thud 11 times a second over turbine whine and wind.
+Buffer RotorLoop() {
+  Noise rng(23);
+  Buffer b = Silence(1.0);
+  Buffer thump = LoopedNoise(b.size(), rng, Biquad::LowPass, 260);
+  Buffer wind = LoopedNoise(b.size(), rng, Biquad::BandPass, 1200, 0.6);
+  for (size_t i = 0; i < b.size(); ++i) {
+    double t = double(i) / kRate;
+    double blade = std::pow(0.5 + 0.5 * std::cos(kTau * 11 * t), 6);
+    b[i] = 1.6 * thump[i] * blade + 0.6 * std::sin(kTau * 55 * t) * blade + 0.12 * std::sin(kTau * 2200 * t) +
+           0.25 * wind[i];
+  }
+  return b;
+}
+
 struct Clip {
   std::string name;
   std::function<Buffer()> make;
   double drive = 1.5, peak = 0.89;
+  bool loop = false;
 };
 
 std::vector<Clip> Clips() {
@@ -325,6 +387,9 @@ std::vector<Clip> Clips() {
          return b;
        }},
       {"explosion", Explosion, 2.2},
+      {"engine_loop", EngineLoop, 1.4, 0.7, true},
+      {"skid_loop", SkidLoop, 1.3, 0.6, true},
+      {"rotor_loop", RotorLoop, 1.5, 0.8, true},
       {"ui_click",
        [] {
          Noise rng(14);
@@ -372,7 +437,7 @@ int main(int argc, char** argv) {
   int written = 0;
   for (auto& clip : Clips()) {
     Buffer b = clip.make();
-    Finish(b, clip.drive, clip.peak);
+    Finish(b, clip.drive, clip.peak, clip.loop);
     auto path = dir / (clip.name + ".wav");
     if (!WriteWav(path, b)) {
       std::fprintf(stderr, "make_sounds: cannot write %s\n", path.string().c_str());

@@ -1,7 +1,7 @@
 // make_textures: paints the game's textures into PNG files: the surfaces of the training
 // ground (concrete, wood, metal, ground, crate, hazard stripes), the painted terrain layers
-// (grass, dirt, rock, ploughed field), the bullet-hole decal and the HUD sprites (crosshairs,
-// hit-marker arrow, the radar's disc and markers).
+// (grass, dirt, rock, ploughed field), the bullet-hole and scorch decals and the HUD sprites
+// (crosshairs, hit-marker arrow, the radar's disc and markers, the grenade's fuse ring).
 //   make_textures [folder]   (default: assets/textures)
 // Every texture comes from a fixed seed, so the output is identical on every run.
 #include <stb/stb_image_write.h>
@@ -217,6 +217,21 @@ Rgba TerrainField(float u, float v) {
 
 // ---------------------------------------------------------------- decals and sprites
 
+// The soot a grenade leaves: a dark ragged star, blackest at the centre, fading out with
+// streaks thrown outward.
+Rgba Scorch(float u, float v) {
+  static const TileNoise n(61), grain(62);
+  float dx = u - 0.5f, dy = v - 0.5f;
+  float r = std::hypot(dx, dy) * 2;
+  float angle = std::atan2(dy, dx) / 6.2831853f + 0.5f;
+  float streaks = n.Fractal(angle, 0.5f, 16, 3);
+  float reach = 0.55f + 0.4f * streaks;
+  float soot = 1 - Smooth(0.15f, reach, r);
+  soot *= 0.75f + 0.25f * grain.Fractal(u, v, 8, 4);
+  float k = 0.03f + 0.06f * (1 - soot);
+  return {k, k * 0.92f, k * 0.85f, Clamp01(soot * 1.1f)};
+}
+
 Rgba BulletHole(float u, float v) {
   static const TileNoise n(51);
   float dx = u - 0.5f, dy = v - 0.5f;
@@ -319,6 +334,13 @@ Rgba RadarPlayer(float u, float v) {
   return Outlined(Cover(d), Cover(d - 2.5f));
 }
 
+// The grenade's fuse ring, 128 x 128: filled radially by the fuse left.
+Rgba FuseRing(float u, float v) {
+  float r = std::hypot(u * 128 - 64, v * 128 - 64);
+  float d = std::abs(r - 52) - 7;
+  return Outlined(Cover(d), Cover(d - 2.5f));
+}
+
 // A soldier: a round dot with a dark outline (tinted red by the marker's image colour).
 Rgba RadarEnemy(float u, float v) {
   float d = std::hypot(u * 32 - 16, v * 32 - 16) - 11;
@@ -349,9 +371,11 @@ int main(int argc, char** argv) {
   ok &= Write(folder, "terrain/rock.png", 256, 256, surface(TerrainRock));
   ok &= Write(folder, "terrain/field.png", 256, 256, surface(TerrainField));
   ok &= Write(folder, "bullet_hole.png", 64, 64, surface(BulletHole));
+  ok &= Write(folder, "scorch.png", 128, 128, surface(Scorch));
   ok &= Write(folder, "ui/crosshair.png", 64, 64, surface(Crosshair));
   ok &= Write(folder, "ui/crosshair_enemy.png", 64, 64, surface(CrosshairEnemy));
   ok &= Write(folder, "ui/hit_arrow.png", 64, 64, surface(HitArrow));
+  ok &= Write(folder, "ui/fuse_ring.png", 128, 128, surface(FuseRing));
   ok &= Write(folder, "ui/radar_disc.png", 256, 256, surface(RadarDisc));
   ok &= Write(folder, "ui/radar_player.png", 64, 64, surface(RadarPlayer));
   ok &= Write(folder, "ui/radar_enemy.png", 32, 32, surface(RadarEnemy));

@@ -13,10 +13,10 @@ namespace rf {
 class World;
 struct SceneDesc;
 
-/// Levels are baked within this distance of the origin on x, y and z (an 8 km square world):
-/// the bake's tile count and time grow with the square of its extent, and far beyond this it
-/// overflows.
-inline constexpr float kMaxNavCoordinate = 4000;
+/// Levels are baked within this distance of the origin on x, y and z: a 2 km square world, ten
+/// times the largest level. The bake's tile count and time grow with the square of its extent
+/// (a 10 km one took 49 s), and far beyond it the tile count overflows.
+inline constexpr float kMaxNavCoordinate = 1000;
 
 struct NavGeometry {
   std::vector<Vec3> vertices;

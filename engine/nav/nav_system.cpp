@@ -136,8 +136,6 @@ void RegisterNavTypes() {
       });
 }
 
-namespace {
-// The settings a scene bakes with; false when its surface turns the bake off.
 bool SceneBakeSettings(const SceneDesc& desc, NavMeshSettings& settings) {
   for (auto& r : desc.roots)
     if (auto* s = FindSurface(*r)) {
@@ -146,7 +144,6 @@ bool SceneBakeSettings(const SceneDesc& desc, NavMeshSettings& settings) {
     }
   return true;
 }
-}  // namespace
 
 std::vector<std::string> CheckSceneNav(const SceneDesc& desc) {
   NavMeshSettings settings;

@@ -69,6 +69,10 @@ void RegisterNavTypes();
 /// world's NavSystem right after the scene is built. Call once per manager.
 void InstallNavBake(SceneManager& scenes);
 
+/// The settings a scene's bake uses (its first enabled NavMeshSurface's, else the defaults);
+/// false when that surface turns the bake off.
+bool SceneBakeSettings(const SceneDesc& desc, NavMeshSettings& settings);
+
 /// What would stop a scene's bake before it starts (objects outside the baked world), as
 /// "file: message" errors; empty when the bake can go ahead or the scene bakes no mesh.
 std::vector<std::string> CheckSceneNav(const SceneDesc& desc);

@@ -145,6 +145,7 @@ void RegisterPhysicsTypes() {
       .Field("suspensionDistance", &WheelCollider::suspensionDistance)
       .Field("suspensionSpring", &WheelCollider::suspensionSpring)
       .Field("frictionSlip", &WheelCollider::frictionSlip)
+      .Field("rollInfluence", &WheelCollider::rollInfluence)
       .Field("steerAngle", &WheelCollider::steerAngle)
       .Field("motorTorque", &WheelCollider::motorTorque)
       .Field("brakeTorque", &WheelCollider::brakeTorque)

@@ -35,10 +35,8 @@ VehicleAction::VehicleAction(PhysicsBody& body, std::vector<WheelCollider*> whee
   btTransform inv = body.object->getWorldTransform().inverse();
   for (WheelCollider* w : wheels) {
     btVector3 connection = inv * ToBt(w->transform().position());
-    btWheelInfo& info = _vehicle->addWheel(connection, btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                           std::max(0.01f, w->suspensionDistance), w->radius,
-                                           _tuning, connection.z() > 0);
-    info.m_rollInfluence = 0.1f;
+    _vehicle->addWheel(connection, btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                       std::max(0.01f, w->suspensionDistance), w->radius, _tuning, connection.z() > 0);
     w->_link.body = &body;
     w->_link.child = int(_wheels.size());
     _wheels.emplace_back(w);
@@ -80,6 +78,7 @@ void VehicleAction::ApplySettings(float subDt) {
     info.m_wheelsDampingRelaxation = info.m_wheelsDampingCompression;
     info.m_maxSuspensionForce = mass * 1000;
     info.m_frictionSlip = std::max(0.0f, w->frictionSlip);
+    info.m_rollInfluence = std::clamp(w->rollInfluence, 0.0f, 1.0f);
     _vehicle->applyEngineForce(w->motorTorque / radius, i);
     // The brake caps the rolling impulse of one sub-step.
     _vehicle->setBrake(std::max(0.0f, w->brakeTorque) / radius * subDt, i);

@@ -22,6 +22,9 @@ class WheelCollider : public Component {
   float suspensionDistance = 0.3f;  // longest suspension travel, metres
   JointSpring suspensionSpring;
   float frictionSlip = 2;           // tyre grip, a friction coefficient
+  /// How much of the tyres' side force tips the body, 0..1: low keeps a car flat in hard turns,
+  /// high lets a tall one roll over.
+  float rollInfluence = 0.1f;
   float steerAngle = 0;             // degrees, positive turns toward +X
   float motorTorque = 0;            // newton-metres, positive drives toward +Z
   float brakeTorque = 0;            // newton-metres, >= 0

@@ -18,7 +18,7 @@ void Selectable::Awake() {
 void Selectable::OnEnable() { ApplyTint(); }
 
 void Selectable::OnDisable() {
-  _pressed = _hovered = false;
+  _pressed = _hovered = _focused = false;
   ApplyTint();
 }
 
@@ -37,8 +37,13 @@ void Selectable::ApplyTint() {
   if (!g) return;
   if (!interactable) g->tint = colors.disabled;
   else if (_pressed && _hovered) g->tint = colors.pressed;
-  else if (_hovered || _pressed) g->tint = colors.highlighted;
+  else if (_hovered || _pressed || _focused) g->tint = colors.highlighted;
   else g->tint = colors.normal;
+}
+
+void Selectable::SetFocused(bool focused) {
+  _focused = focused;
+  ApplyTint();
 }
 
 void Selectable::OnPointerDown(const PointerEvent& e) {

@@ -12,6 +12,9 @@ namespace rf {
 
 class RectTransform;
 
+/// Whether a control takes the gamepad focus (ui_navigation.h).
+enum class Navigation { Automatic, None };
+
 struct ColorBlock {
   Color normal{1, 1, 1, 1};
   Color highlighted{0.96f, 0.96f, 0.96f, 1};
@@ -30,6 +33,8 @@ class Selectable : public Component,
   /// The graphic tinted by the control's state (defaults to the graphic on the same object).
   Handle<Graphic> targetGraphic;
   ColorBlock colors;
+  /// None keeps the control out of gamepad navigation.
+  Navigation navigation = Navigation::Automatic;
 
   void Awake() override;
   void OnEnable() override;
@@ -40,7 +45,10 @@ class Selectable : public Component,
   bool IsInteractable() const;
   void SetInteractable(bool value);
   bool isPressed() const { return _pressed; }
-  bool isHighlighted() const { return _hovered; }
+  bool isHighlighted() const { return _hovered || _focused; }
+  /// The gamepad focus (set by the navigation): tinted as highlighted.
+  bool isFocused() const { return _focused; }
+  void SetFocused(bool focused);
 
   void OnPointerDown(const PointerEvent& e) override;
   void OnPointerUp(const PointerEvent& e) override;
@@ -51,6 +59,7 @@ class Selectable : public Component,
   void ApplyTint();
   bool _pressed = false;
   bool _hovered = false;
+  bool _focused = false;
   int _pressPointer = 0;
 };
 

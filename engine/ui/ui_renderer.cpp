@@ -159,22 +159,29 @@ struct UiRenderer::Impl {
     for (Graphic* g : UiSystem::GraphicsOf(canvas)) {
       mesh.Clear();
       g->BuildMesh(mesh);
-      if (mesh.indices.empty()) continue;
-      const Mat4& m = g->gameObject()->transform().localToWorld();
-      bool coverage = mesh.texture && mesh.texture->channels == 1;
-      GLuint tex = Upload(mesh.texture);
-      auto base = uint32_t(vertices.size());
-      for (const UiVertex& v : mesh.vertices) {
-        Vec4 p = m * Vec4(v.position, 0, 1);
-        Color c = v.color * g->tint;
-        vertices.push_back({p.x, p.y, v.uv.x, v.uv.y, {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)},
-                            coverage ? 1.0f : 0.0f});
-      }
-      if (batches.empty() || batches.back().texture != tex)
-        batches.push_back({tex, uint32_t(indices.size()), 0});
-      for (uint32_t i : mesh.indices) indices.push_back(base + i);
-      batches.back().count += uint32_t(mesh.indices.size());
+      Append(g->gameObject()->transform().localToWorld(), g->tint);
     }
+    // The gamepad focus frame goes over everything else on its canvas.
+    mesh.Clear();
+    Mat4 frame{1};
+    if (UiSystem::Of(canvas.world()).navigation().BuildFrame(canvas, mesh, frame)) Append(frame, Color{1, 1, 1, 1});
+  }
+
+  // The mesh in `mesh`, taken to the screen by `m` and tinted, at the end of the batches.
+  void Append(const Mat4& m, Color tint) {
+    if (mesh.indices.empty()) return;
+    bool coverage = mesh.texture && mesh.texture->channels == 1;
+    GLuint tex = Upload(mesh.texture);
+    auto base = uint32_t(vertices.size());
+    for (const UiVertex& v : mesh.vertices) {
+      Vec4 p = m * Vec4(v.position, 0, 1);
+      Color c = v.color * tint;
+      vertices.push_back({p.x, p.y, v.uv.x, v.uv.y, {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)},
+                          coverage ? 1.0f : 0.0f});
+    }
+    if (batches.empty() || batches.back().texture != tex) batches.push_back({tex, uint32_t(indices.size()), 0});
+    for (uint32_t i : mesh.indices) indices.push_back(base + i);
+    batches.back().count += uint32_t(mesh.indices.size());
   }
 };
 

@@ -63,7 +63,9 @@ void UiSystem::Layout() {
 
 void UiSystem::AfterPhysics() {
   Layout();
-  _events.Process(SortedCanvases(), Input());
+  std::vector<Canvas*> canvases = SortedCanvases();
+  _events.Process(canvases, Input());
+  _navigation.Process(canvases, Input(), Time().unscaledDeltaTime);
 }
 
 namespace ui {

@@ -1,12 +1,13 @@
 #pragma once
-// The UI service of a world: the live canvases, the layout pass and the event system. It runs
-// after the physics steps of a frame and before the components' updates, so panels read this
-// frame's pointer events.
+// The UI service of a world: the live canvases, the layout pass, the event system and the
+// gamepad navigation. It runs after the physics steps of a frame and before the components'
+// updates, so panels read this frame's pointer events and presses.
 #include <memory>
 #include <vector>
 
 #include "engine/core/world.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/ui_navigation.h"
 
 namespace rf {
 
@@ -24,6 +25,7 @@ class UiSystem : public WorldSystem {
   void OnObjectDestroyed(GameObject& object) override;
 
   EventSystem& events() { return _events; }
+  UiNavigation& navigation() { return _navigation; }
   /// Live canvases, bottom-most first (sort order, then the order they were enabled in).
   std::vector<Canvas*> SortedCanvases() const;
   /// Brings every canvas's rectangles up to date with the screen size and anchored positions.
@@ -37,6 +39,7 @@ class UiSystem : public WorldSystem {
  private:
   std::vector<Canvas*> _canvases;  // in enable order
   EventSystem _events;
+  UiNavigation _navigation;
 };
 
 namespace ui {

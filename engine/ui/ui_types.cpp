@@ -22,7 +22,8 @@ template <class T>
 RecordBuilder<T> SelectableFields(RecordBuilder<T> b) {
   return b.Field("interactable", &Selectable::interactable)
       .Field("targetGraphic", &Selectable::targetGraphic)
-      .Field("colors", &Selectable::colors);
+      .Field("colors", &Selectable::colors)
+      .Field("navigation", &Selectable::navigation);
 }
 }  // namespace
 
@@ -45,6 +46,7 @@ void RegisterUiTypes() {
                                                     {"RightToLeft", SliderDirection::RightToLeft},
                                                     {"BottomToTop", SliderDirection::BottomToTop},
                                                     {"TopToBottom", SliderDirection::TopToBottom}});
+  RegisterEnum<Navigation>("Navigation", {{"Automatic", Navigation::Automatic}, {"None", Navigation::None}});
   RegisterEnum<UiArgument>("UiArgument", {{"Value", UiArgument::Value},
                                           {"None", UiArgument::None},
                                           {"Float", UiArgument::Float},

@@ -7,6 +7,7 @@
 #include "engine/render/camera.h"
 #include "engine/scene/reflect.h"
 #include "game/camera/camera_player_states.h"
+#include "game/camera/camera_vehicle_state.h"
 #include "game/core/custom_extensions.h"
 #include "game/core/events.h"
 #include "game/player/player_behaviour.h"
@@ -35,6 +36,7 @@ void TPSCamera::Awake() {
   Vec3 restingOffset = cameraContainer ? cameraContainer->transform().localPosition() : Vec3(0);
   playerState = std::make_unique<CameraPlayerState>(*this, restingOffset);
   playerAimingState = std::make_unique<CameraPlayerAimingState>(*this);
+  vehicleState = std::make_unique<CameraVehicleState>(*this);
   noMovementState = std::make_unique<NoMovementState>(*this);
   ChangeState(playerState.get());
 }
@@ -55,6 +57,7 @@ void TPSCamera::Subscribe(bool on) {
   };
   hook(Events::PlayerAimActivated, Bind<&TPSCamera::OnPlayerAimActivated>(this));
   hook(Events::PlayerAimDeactivated, Bind<&TPSCamera::OnPlayerAimDeactivated>(this));
+  hook(Events::PlayerGetInVehicle, Bind<&TPSCamera::OnPlayerGetInVehicle>(this));
   hook(Events::PlayerGetOutVehicle, Bind<&TPSCamera::OnPlayerGetOutVehicle>(this));
   hook(Events::PlayerCrouch, Bind<&TPSCamera::OnPlayerCrouch>(this));
   hook(Events::PlayerStand, Bind<&TPSCamera::OnPlayerStand>(this));
@@ -76,6 +79,7 @@ void TPSCamera::ChangeState(CameraState* state) {
 
 void TPSCamera::OnPlayerAimActivated() { ChangeState(playerAimingState.get()); }
 void TPSCamera::OnPlayerAimDeactivated() { ChangeState(playerState.get()); }
+void TPSCamera::OnPlayerGetInVehicle() { ChangeState(vehicleState.get()); }
 void TPSCamera::OnPlayerGetOutVehicle() { ChangeState(playerState.get()); }
 void TPSCamera::OnPlayerDied() { ChangeState(noMovementState.get()); }
 
@@ -119,6 +123,25 @@ void TPSCamera::FireCameraShake(const PlayerWeapon& weapon) {
       .SetId(FireShakeSequenceID);
 }
 
+void TPSCamera::ExplosionShake(float degrees) {
+  if (!cameraTransform || degrees <= 0) return;
+  KillSequence(ExplosionShakeSequenceID, false);
+  rf::Handle<rf::GameObject> lens = cameraTransform;
+  auto get = [lens] { return lens ? lens->transform().localRotation() : rf::math::kIdentity; };
+  auto set = [lens](rf::Quat q) {
+    if (lens) lens->transform().SetLocalRotation(q);
+  };
+  // Alternating kicks that shrink each time, then back to level.
+  auto kick = [&](float k) {
+    float side = degrees * k;
+    return rf::Tween::To(get, set, rf::math::FromEuler({side * 0.5f, 0, side}), 0.07f).SetEase(rf::Ease::OutSine);
+  };
+  KillSequence(FireShakeSequenceID, false);
+  Sequence({kick(1), kick(-0.55f), kick(0.3f), kick(-0.16f), kick(0.08f),
+            rf::Tween::To(get, set, rf::math::kIdentity, 0.12f).SetEase(rf::Ease::InOutSine)})
+      .SetId(ExplosionShakeSequenceID);
+}
+
 void TPSCamera::FireCameraDeviation(const PlayerWeapon& weapon) {
   float up = rf::Rng().Range(weapon.MinDeviationAlongY, weapon.MaxDeviationAlongY);
   float side = rf::Rng().Range(-weapon.DeviationAlongX, weapon.DeviationAlongX);
@@ -153,6 +176,7 @@ std::string TPSCamera::CurrentStateName() const {
   if (!currentState) return "";
   if (currentState == playerState.get()) return "CameraPlayerState";
   if (currentState == playerAimingState.get()) return "CameraPlayerAimingState";
+  if (currentState == vehicleState.get()) return "CameraVehicleState";
   if (currentState == noMovementState.get()) return "NoMovementState";
   return "";
 }

@@ -5,7 +5,7 @@
 // pivot, pulled in by walls) and `cameraTransform` (the lens with the camera; the shot roll
 // turns it about its Z axis).
 //
-// The rig follows the hub: aiming, leaving a car and death switch its state; crouching and
+// The rig follows the hub: aiming, getting into and out of a car and death switch its state; crouching and
 // standing move the pivot; every shot rolls the lens and kicks the aim. The current state runs
 // in LateUpdate, after the character has moved and been animated.
 //
@@ -28,6 +28,7 @@ namespace rimfire {
 
 class CameraPlayerState;
 class CameraPlayerAimingState;
+class CameraVehicleState;
 class PlayerWeapon;
 
 class TPSCamera : public Base {
@@ -35,6 +36,7 @@ class TPSCamera : public Base {
   static constexpr const char* kTypeName = "TPSCamera";
   static constexpr const char* CrouchSequenceID = "crouch";
   static constexpr const char* FireShakeSequenceID = "fireSh";
+  static constexpr const char* ExplosionShakeSequenceID = "explSh";
 
   /// The player character.
   rf::Handle<rf::GameObject> target;
@@ -62,6 +64,7 @@ class TPSCamera : public Base {
   // Hub handlers.
   void OnPlayerAimActivated();
   void OnPlayerAimDeactivated();
+  void OnPlayerGetInVehicle();
   void OnPlayerGetOutVehicle();
   void OnPlayerCrouch();
   void OnPlayerStand();
@@ -71,6 +74,9 @@ class TPSCamera : public Base {
   /// Rolls the lens to +-CameraShakeForce degrees and back over ShootFrequency seconds; one
   /// shake at a time.
   void FireCameraShake(const PlayerWeapon& weapon);
+  /// A blast nearby: the lens shakes about `degrees` of roll and pitch, dying away over half a
+  /// second; a stronger blast replaces a weaker shake under way.
+  void ExplosionShake(float degrees);
   /// Kicks the aim up and sideways by the weapon's deviations (on foot only).
   void FireCameraDeviation(const PlayerWeapon& weapon);
 
@@ -79,6 +85,7 @@ class TPSCamera : public Base {
   CameraState* CurrentState() const { return currentState; }
   CameraPlayerState* PlayerState() const { return playerState.get(); }
   CameraPlayerAimingState* PlayerAimingState() const { return playerAimingState.get(); }
+  CameraVehicleState* VehicleState() const { return vehicleState.get(); }
   CameraState* NoMovement() const { return noMovementState.get(); }
   /// The current state's class name ("" before creation).
   std::string CurrentStateName() const;
@@ -96,7 +103,7 @@ class TPSCamera : public Base {
   Vec3 cachedPivotLocalPos{0};
   std::unique_ptr<CameraPlayerState> playerState;
   std::unique_ptr<CameraPlayerAimingState> playerAimingState;
-  // The driving view joins here as `vehicleState`, entered on PlayerGetInVehicle.
+  std::unique_ptr<CameraVehicleState> vehicleState;
   std::unique_ptr<NoMovementState> noMovementState;
   CameraState* currentState = nullptr;
   bool _subscribed = false;

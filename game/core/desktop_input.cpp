@@ -46,6 +46,13 @@ void DesktopInput::Update() {
   }
   InputController::VerticalMovement = in.GetAxis("Vertical");
   InputController::HorizontalMovement = in.GetAxis("Horizontal");
+  PlayerBehaviour* driver = PlayerBehaviour::GetInstance();
+  if (driver && driver->IsDrivingVehicle) {
+    // At the wheel the pad's triggers are the pedals: right drives on, left backs up.
+    float pedals = float(in.GetGamepadButton(rf::GamepadButton::RightTrigger)) -
+                   float(in.GetGamepadButton(rf::GamepadButton::LeftTrigger));
+    if (pedals != 0) InputController::VerticalMovement = pedals;
+  }
   InputController::VerticalRotation = isWeaponChoose ? 0 : in.GetAxis("Mouse Y") * mouseSensitivity;
   InputController::HorizontalRotation = isWeaponChoose ? 0 : in.GetAxis("Mouse X") * mouseSensitivity;
   if (isWeaponChoose) return;  // no other key acts while choosing a weapon

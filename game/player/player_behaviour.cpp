@@ -226,11 +226,7 @@ void PlayerBehaviour::Stand() {
   Events::PlayerStand.Call();
 }
 
-// ---------------------------------------------------------------- grenades and vehicles
-// Grenades hook in here when they arrive; until then the player never throws.
-
-void PlayerBehaviour::OnGrenadeStartThrowRequest() {}
-void PlayerBehaviour::OnGrenadeFinishThrowRequest() {}
+// ---------------------------------------------------------------- vehicles
 
 // The vehicle ability seats the player and sets IsDrivingVehicle before announcing the change.
 void PlayerBehaviour::OnPlayerGetInVehicle() {

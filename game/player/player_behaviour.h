@@ -116,6 +116,18 @@ class PlayerBehaviour : public Base {
   /// Ends the change and takes the slot asked for during it, if any.
   void FinishChangingWeapon();
   void FinishedReloading();
+  /// The release frame of the throw: the grenade in the hand (if it has not gone off) flies.
+  void GrenadeStartFlying();
+  /// The end of the throw: a new grenade can be taken out.
+  void GrenadeThrown();
+
+  // Grenades.
+  /// Takes a live grenade into the hand: its fuse burns from now on.
+  void GrenadeStartThrow();
+  /// Starts the throw animation; the grenade leaves the hand on its release frame.
+  void GrenadeFinishThrow();
+  /// Metres per second: 10 along the main camera's view plus 7 up.
+  Vec3 GetGreandeVelocity() const;
 
   // Health.
   float GetMaxHP() const { return MaxHP; }
@@ -129,7 +141,7 @@ class PlayerBehaviour : public Base {
   void OnBulletHit(EnemyBullet* bullet);
   /// Struck by a zombie: loses its damage (defined with the zombies).
   void OnZombieHit(ZombieBehaviour* zombie);
-  /// The player's own grenade exploded (defined with the grenades).
+  /// Caught in the blast of the player's own grenade.
   void OnGrenadeHit(AbstractGrenade* grenade);
   /// A blast of the player's own grenade at `position`: fatal closer than 2 m, harmless beyond.
   void OnOwnGrenadeBlast(Vec3 position);

@@ -40,7 +40,10 @@ void PlayerBehaviour::Register() {
       .Field("LookAt", &PlayerSettingsIK::LookAt)
       .Field("Spine", &PlayerSettingsIK::Spine)
       .Field("SpineRotation", &PlayerSettingsIK::SpineRotation);
-  rf::RegisterRecord<PlayerGrenadeSettings>("PlayerGrenadeSettings");
+  rf::RegisterRecord<PlayerGrenadeSettings>("PlayerGrenadeSettings")
+      .Field("GrenadeTemplate", &PlayerGrenadeSettings::GrenadeTemplate)
+      .Field("GrenadePosition", &PlayerGrenadeSettings::GrenadePosition)
+      .Field("GrenadeArmParent", &PlayerGrenadeSettings::GrenadeArmParent);
 
   rf::RegisterComponent<PlayerBehaviour>()
       .Field("MaxWeaponCount", &PlayerBehaviour::MaxWeaponCount)
@@ -64,6 +67,8 @@ void PlayerBehaviour::Register() {
   rf::EntryPoints::Register<P>("UnequipEvent", &P::UnequipEvent);
   rf::EntryPoints::Register<P>("FinishChangingWeapon", &P::FinishChangingWeapon);
   rf::EntryPoints::Register<P>("FinishedReloading", &P::FinishedReloading);
+  rf::EntryPoints::Register<P>("GrenadeStartFlying", &P::GrenadeStartFlying);
+  rf::EntryPoints::Register<P>("GrenadeThrown", &P::GrenadeThrown);
   // Scene bindings (a health pickup, a holster switch).
   rf::EntryPoints::Register<P>("IncreaseHP", &P::IncreaseHP);
   rf::EntryPoints::Register<P>("DecreaseHP", &P::DecreaseHP);

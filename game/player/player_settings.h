@@ -64,8 +64,14 @@ struct PlayerSettingsIK {
   rf::Vec3 SpineRotation{0};
 };
 
-/// Grenade tuning; grenades fill it in when they arrive.
-struct PlayerGrenadeSettings {};
+/// Grenade tuning: without a template the player has no grenades.
+struct PlayerGrenadeSettings {
+  rf::TemplateRef GrenadeTemplate;
+  /// Where in the hand the grenade appears; also where the path preview starts.
+  rf::Handle<rf::GameObject> GrenadePosition;
+  /// The hand bone the held grenade rides on.
+  rf::Handle<rf::GameObject> GrenadeArmParent;
+};
 
 /// Names of the animation controller's parameters.
 struct PlayerAnimationParameters {

@@ -426,7 +426,15 @@ TEST(AudioClipTest, GameSoundsLoadAsShortMono16BitClips) {
     int peak = 0;
     for (int16_t v : clip->data()) peak = std::max(peak, std::abs(int(v)));
     EXPECT_GT(peak, 3000) << "nearly silent";
-    EXPECT_LT(std::abs(int(clip->data().back())), 2000) << "ends with a click";
+    // A one-shot fades out; a loop's last sample runs on into its first like any other step.
+    const auto& d = clip->data();
+    if (e.path().stem().string().ends_with("_loop")) {
+      int steepest = 0;
+      for (size_t i = 1; i < d.size(); ++i) steepest = std::max(steepest, std::abs(int(d[i]) - int(d[i - 1])));
+      EXPECT_LE(std::abs(int(d.back()) - int(d.front())), steepest) << "the loop clicks at its seam";
+    } else {
+      EXPECT_LT(std::abs(int(d.back())), 2000) << "ends with a click";
+    }
     ++count;
   }
   EXPECT_GT(count, 0);

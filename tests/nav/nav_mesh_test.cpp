@@ -260,10 +260,10 @@ TEST(NavGeometryTest, ObjectsFarOutsideTheWorldStopTheBakeBeforeItTiles) {
   std::string error;
   EXPECT_FALSE(NavMesh::Bake(CollectNavGeometry(world), {}, &error));
   EXPECT_EQ(error,
-            "navmesh: 2 objects outside the baked world (4000 m from the origin at most): 'FarBox' at (6e+07, -0.5, "
+            "navmesh: 2 objects outside the baked world (1000 m from the origin at most): 'FarBox' at (6e+07, -0.5, "
             "-0.5), 'Deep' at (-0.5, -0.5, -4500.5)");
   // Right at the edge still bakes.
-  deep->transform().SetPosition({0, 0, -3990});
+  deep->transform().SetPosition({0, 0, -990});
   far->SetActive(false);
   EXPECT_TRUE(NavMesh::Bake(CollectNavGeometry(world), {}, &error)) << error;
 }

@@ -171,5 +171,63 @@ TEST(HomeScene, PlayRecoversAfterAFailedLoad) {
   EXPECT_EQ(loads, 1);
 }
 
+// ---------------------------------------------------------------- gamepad on the menus
+
+json Pad(int frame, const char* button) {
+  return json::array({{{"frame", frame}, {"pad_button", button}, {"down", true}},
+                      {{"frame", frame + 1}, {"pad_button", button}, {"down", false}}});
+}
+
+TEST(HomeScene, PadAPressesPlay) {
+  Trace t = RunGame("home", 100000, {Pad(10, "a")}, [](rf::World&, long) {},
+                    [](rf::World&) { return rf::SceneManager::Current()->activeScene().buildIndex == 1; });
+  std::vector<int> loaded;
+  for (auto& r : t.records)
+    if (r.contains("sceneLoaded")) loaded.push_back(r["buildIndex"]);
+  EXPECT_EQ(loaded, (std::vector<int>{0, 1}));
+}
+
+TEST(GameFlow, PadDrivesThePausePanel) {
+  struct Case {
+    const char* name;
+    json script;
+    const char* expected;  // the request the panel raises
+    long at;
+  };
+  // Start pauses at 20; the focus starts on Resume.
+  const Case cases[] = {
+      {"B backs out of the pause panel", {Pad(20, "start"), Pad(30, "b")}, "GameResumeRequested", 30},
+      {"A on Resume", {Pad(20, "start"), Pad(30, "a")}, "GameResumeRequested", 30},
+      {"down, A on Replay", {Pad(20, "start"), Pad(30, "dpad_down"), Pad(40, "a")}, "GameReplayRequested", 40},
+      {"stick down twice, A on Home",
+       {Pad(20, "start"), json{{"frame", 30}, {"pad_stick", "left"}, {"value", {0, -1}}},
+        json{{"frame", 31}, {"pad_stick", "left"}, {"value", {0, 0}}},
+        json{{"frame", 33}, {"pad_stick", "left"}, {"value", {0, -1}}},
+        json{{"frame", 34}, {"pad_stick", "left"}, {"value", {0, 0}}}, Pad(40, "a")},
+       "GameLoadHomeSceneRequested", 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Trace t = RunGame("sandbox", 45, c.script, [](rf::World&, long) {});
+    EXPECT_EQ(t.Frame("GamePaused"), 20);
+    EXPECT_EQ(t.Frame(c.expected), c.at);
+    EXPECT_EQ(t.Count("GameResumeRequested") + t.Count("GameReplayRequested") + t.Count("GameLoadHomeSceneRequested"), 1);
+  }
+}
+
+TEST(GameFlow, PadDrivesTheFinishPanel) {
+  // Backing into the turret's zone kills the player well before frame 540 (see the sandbox
+  // tests); on the finish panel, down moves from Replay to Home and A presses it.
+  json pad = json::array();
+  for (auto& e : Pad(540, "dpad_down")) pad.push_back(e);
+  for (auto& e : Pad(550, "a")) pad.push_back(e);
+  Trace t = RunGame("sandbox", 555, {Key(5, "S", true), Pad(530, "b"), pad}, [](rf::World&, long) {});
+  ASSERT_GT(t.Frame("GameFinished"), 0);
+  EXPECT_LT(t.Frame("GameFinished"), 530);
+  EXPECT_EQ(t.Count("GameResumeRequested"), 0);  // B: the finish panel has no back action
+  EXPECT_EQ(t.Count("GameReplayRequested"), 0);
+  EXPECT_EQ(t.Frame("GameLoadHomeSceneRequested"), 550);
+}
+
 }  // namespace
 }  // namespace rimfire

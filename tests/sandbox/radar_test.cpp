@@ -11,6 +11,7 @@
 #include "engine/scene/asset_ref.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "game/enemies/soldiers/enemy_behaviour.h"
 #include "game/player/player_behaviour.h"
 #include "game/ui/hud/radar.h"
 #include "tests/sandbox/game_run.h"
@@ -87,40 +88,59 @@ TEST(RadarWithoutDisc, AnObjectWithNoRadarInTheSceneSaysSoOnceAndIsNotTracked) {
   world.Clear();
 }
 
-// In the sandbox: a tracked object ahead and to the right of the start shows up-right of the
-// disc's centre, moves to the up-left once the player turns right past it, and its marker goes
-// with it.
-TEST(RadarInTheSandbox, AMarkerFollowsThePlayersTurnAndLeavesWithItsObject) {
-  rf::Handle<rf::GameObject> target;
+// In the sandbox: a soldier ahead and to the right of the start shows up-right of the disc's
+// centre, moves to the up-left once the player turns right past it, and its marker goes when it
+// is killed. A plain tracked object destroyed without a kill takes its marker along too.
+TEST(RadarInTheSandbox, ASoldiersMarkerFollowsThePlayersTurnAndGoesWhenItDies) {
+  rf::Handle<EnemyBehaviour> soldier;
+  rf::Handle<rf::GameObject> plain;
   Vec2 before{0}, after{0};
-  bool markerAfterRemoval = true;
+  int markersBefore = 0, markersAfterKill = -1, markersAfterRemoval = -1;
   RunGame("sandbox", 150, {json{{"frame", 60}, {"mouse_move", {400, 0}}}}, [&](rf::World& w, long f) {
     rf::GameObject* disc = Hud(w, "Radar/Disc");
+    auto markers = [&](const char* name) {
+      int n = 0;
+      if (disc)
+        for (auto* c : disc->children()) n += c->name == name;
+      return n;
+    };
+    std::string error;
     if (f == 5) {
-      std::string error;
+      rf::TemplateRef t = rf::LoadTemplate("assets/templates/soldier.json", error);
+      ASSERT_TRUE(t) << error;
+      // Facing away, so that it does not turn the test into a firefight.
+      soldier = t.Instantiate(w, {10, 0, 10}, rf::math::FromEuler({0, 45, 0}))->GetComponent<EnemyBehaviour>();
       rf::GameObject* o = w.CreateObject("Radar Target");
-      o->transform().SetPosition({10, 0, 10});
+      o->transform().SetPosition({-20, 0, -20});
       auto* r = o->AddComponent<RadarableObject>();
-      r->RadarableImageTemplate = rf::LoadTemplate("assets/templates/hud/radar_enemy.json", error);
-      EXPECT_TRUE(error.empty()) << error;
-      target = o;
+      r->RadarableImageTemplate = rf::LoadTemplate("assets/templates/hud/radar_zombie.json", error);
+      plain = o;
     }
     auto markerPos = [&] {
       rf::GameObject* m = disc ? disc->Find("Radar Soldier") : nullptr;
       return m ? m->GetComponent<rf::RectTransform>()->GetAnchoredPosition() : Vec2(0);
     };
-    if (f == 50) before = markerPos();
-    if (f == 120) {
-      after = markerPos();
-      w.Destroy(target.Get());
+    if (f == 50) {
+      before = markerPos();
+      markersBefore = markers("Radar Soldier") + markers("Radar Zombie");
     }
-    if (f == 130) markerAfterRemoval = disc && disc->Find("Radar Soldier");
+    if (f == 100) {
+      after = markerPos();
+      soldier->OnGrenadeHit(nullptr);
+    }
+    if (f == 110) {
+      markersAfterKill = markers("Radar Soldier");
+      w.Destroy(plain.Get());
+    }
+    if (f == 120) markersAfterRemoval = markers("Radar Zombie");
   });
+  EXPECT_EQ(markersBefore, 2);
   EXPECT_GT(before.x, 5);
   EXPECT_GT(before.y, 5);
   EXPECT_NEAR(before.x, before.y, 2);  // 45 degrees right of straight ahead
-  EXPECT_LT(after.x, -1) << "the player turned right, so the object is now on the left";
-  EXPECT_FALSE(markerAfterRemoval);
+  EXPECT_LT(after.x, -1) << "the player turned right, so the soldier is now on the left";
+  EXPECT_EQ(markersAfterKill, 0);
+  EXPECT_EQ(markersAfterRemoval, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // loading bar shown while the game leaves the scene.
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_navigation.h"
 #include "game/ui/hud/canvas_element.h"
 
 namespace rimfire {
@@ -20,9 +21,11 @@ class UiElement : public Base {
   static constexpr const char* kTypeName = "UiElement";
 };
 
-class Pause : public CanvasElement {
+/// B on a gamepad backs out of the pause panel: it resumes.
+class Pause : public CanvasElement, public rf::ICancelHandler {
  public:
   static constexpr const char* kTypeName = "Pause";
+  void OnCancel() override { OnResume(); }
   void Subscribe() override { Wire(true); }
   void Unsubscribe() override { Wire(false); }
   void OnResume();

@@ -7,6 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/scene/reflect.h"
 #include "game/core/events.h"
+#include "game/enemies/soldiers/enemy_behaviour.h"
 #include "game/player/player_behaviour.h"
 
 namespace rimfire {
@@ -130,6 +131,23 @@ void RadarableObject::Register() {
   RegisterFields(reg);
 }
 
+// ---------------------------------------------------------------- opponents
+
+void EnemyRadarableObject::Awake() {
+  RadarableObject::Awake();
+  enemy = GetComponent<EnemyBehaviour>();
+  Link(Events::EnemyKilled, Bind<&EnemyRadarableObject::OnEnemyKilled>(this), true);
+}
+
+void EnemyRadarableObject::OnDestroy() {
+  Link(Events::EnemyKilled, Bind<&EnemyRadarableObject::OnEnemyKilled>(this), false);
+  RadarableObject::OnDestroy();
+}
+
+void EnemyRadarableObject::OnEnemyKilled(EnemyBehaviour* killed) {
+  if (killed && enemy.Get() == killed) DestroyRadarableObject();
+}
+
 void RegisterRadar() {
   rf::RegisterComponent<Radar>()
       .Field("showTime", &CanvasElement::showTime)
@@ -137,6 +155,8 @@ void RegisterRadar() {
       .Field("radarImg", &Radar::radarImg)
       .Field("radarRadius", &Radar::radarRadius);
   RadarableObject::Register();
+  auto enemy = rf::RegisterComponent<EnemyRadarableObject>();
+  enemy.Inherit<RadarableObject>();
 }
 
 }  // namespace rimfire

@@ -79,6 +79,19 @@ class RadarableObject : public Base {
   rf::Handle<rf::RectTransform> _createdRect;
 };
 
+class EnemyBehaviour;
+
+/// A soldier on the radar: its marker goes when the soldier is killed.
+class EnemyRadarableObject : public RadarableObject {
+ public:
+  static constexpr const char* kTypeName = "EnemyRadarableObject";
+  rf::Handle<EnemyBehaviour> enemy;
+
+  void Awake() override;
+  void OnDestroy() override;
+  void OnEnemyKilled(EnemyBehaviour* killed);
+};
+
 void RegisterRadar();
 
 }  // namespace rimfire

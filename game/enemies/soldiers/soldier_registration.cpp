@@ -6,7 +6,6 @@
 #include "game/enemies/soldiers/enemy_debug_draw.h"
 #include "game/enemies/soldiers/enemy_generator.h"
 #include "game/enemies/soldiers/enemy_health_bar.h"
-#include "game/enemies/soldiers/enemy_radarable_object.h"
 #include "game/enemies/soldiers/enemy_weapon.h"
 #include "game/levels/clear_objective.h"
 
@@ -68,7 +67,6 @@ void RegisterSoldierTypes() {
   EnemyGenerator::Register();
   EnemyHealthBar::Register();
   EnemyDebugDraw::Register();
-  EnemyRadarableObject::Register();
   ClearObjective::Register();
 }
 

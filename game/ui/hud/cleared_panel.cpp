@@ -24,7 +24,7 @@ std::string Cleared::Summary(const ClearStats& s) {
   char accuracy[16] = "-";
   if (s.shots > 0) std::snprintf(accuracy, sizeof accuracy, "%d%%", int(std::lround(100.0 * s.hits / s.shots)));
   char text[160];
-  std::snprintf(text, sizeof text, "Time %d:%02d     Kills %d     Head shots %d     Accuracy %s", total / 60, total % 60,
+  std::snprintf(text, sizeof text, "Time %d:%02d     Kills %d\nHead shots %d     Accuracy %s", total / 60, total % 60,
                 s.kills, s.headshots, accuracy);
   return text;
 }

@@ -30,7 +30,7 @@ class Cleared : public CanvasElement {
   void ShowResults(const ClearStats& stats);
   void OnReplay();
   void OnLoadHome();
-  /// "Time 2:05   Kills 12   Head shots 3   Accuracy 41%" (no shots: accuracy "-").
+  /// "Time 2:05   Kills 12" over "Head shots 3   Accuracy 41%" (no shots: accuracy "-").
   static std::string Summary(const ClearStats& stats);
   static void Register();
 

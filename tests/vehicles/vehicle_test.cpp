@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/entry_points.h"
+#include "engine/core/layers.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/camera.h"
@@ -13,9 +14,8 @@
 #include "game/core/custom_extensions.h"
 #include "game/core/game_manager.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
-#include "game/projectiles/grenade.h"
 #include "game/enemies/zombies/zombie_behaviour.h"
-#include "engine/core/layers.h"
+#include "game/projectiles/grenade.h"
 #include "tests/vehicles/vehicle_scene.h"
 
 namespace rimfire::test {
@@ -122,7 +122,7 @@ TEST_F(VehicleSceneTest, FullThrottleReachesAPlausibleTopSpeedAndTheHandBrakeSto
     }
     EXPECT_GT(top, c.minTop);
     EXPECT_LT(top, c.maxTop);
-    EXPECT_GT(car->transform().up().y, 0.95f);  // stayed on its wheels
+    EXPECT_GT(car->transform().up().y, 0.95f);                 // stayed on its wheels
     EXPECT_LT(std::abs(car->transform().position().x), 5.0f);  // and straight
     // Off the throttle, hand brake on.
     InputController::VerticalMovement = 0;

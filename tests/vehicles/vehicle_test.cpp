@@ -195,6 +195,25 @@ TEST_F(VehicleSceneTest, AHardTurnAtSpeedRollsTheTallPickupButNotTheHatchback) {
   }
 }
 
+TEST_F(VehicleSceneTest, AParkedCarStaysPutOnAHillUntilDriven) {
+  rf::GameObject* hill = world.CreateObject("Hill");
+  rf::Quat tilt = rf::math::AngleAxis(8, rf::math::kRight);  // falls away toward +Z
+  hill->transform().SetPositionAndRotation(Vec3(0, 8, 300) + tilt * Vec3(0, -0.5f, 0), tilt);
+  hill->AddComponent<rf::BoxCollider>()->size = {40, 1, 40};
+  Vehicle* car = LoadCar(kHatchback, {0, 8.7f, 300}, 0);
+  car->transform().SetRotation(tilt);
+  Seconds(1);
+  Vec3 parked = car->transform().position();
+  Seconds(3);
+  EXPECT_LT(rf::math::Length(car->transform().position() - parked), 0.05f);
+  // Getting in lets the brake off: it rolls down.
+  LoadPlayer({-2, 9, 300}, 90);
+  Step();
+  GetIn(*car);
+  Seconds(3);
+  EXPECT_GT(rf::math::Length(car->transform().position() - parked), 1);
+}
+
 TEST_F(VehicleSceneTest, TorquesGoToTheWheelsTheDriveTypeNames) {
   struct Case {
     DriveType type;

@@ -36,7 +36,9 @@
 #include "game/ui/hud/grenade_fuse.h"
 #include "game/projectiles/grenade.h"
 #include "game/enemies/soldiers/soldier_registration.h"
+#include "game/enemies/zombies/zombie_registration.h"
 #include "game/sandbox/training_turret.h"
+#include "game/sandbox/crowd_stress.h"
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
 #include "game/sandbox/play_button.h"
@@ -93,7 +95,9 @@ void RegisterTypes() {
   RegisterGrenades();
   GrenadeFuse::Register();
   RegisterSoldierTypes();
+  RegisterZombieTypes();
   RegisterTrainingTurret();
+  RegisterCrowdStress();
   RegisterVehicleTypes();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();

@@ -28,6 +28,7 @@ Material& Material::operator=(const Material& o) {
   splat = o.splat;
   _floats = o._floats;
   _colors = o._colors;
+  ++_propertyVersion;
   return *this;
 }
 
@@ -44,6 +45,7 @@ bool Material::transparent() const {
 }
 
 void Material::SetFloat(std::string_view p, float v) {
+  ++_propertyVersion;
   auto it = _floats.find(p);
   if (it != _floats.end())
     it->second = v;
@@ -59,6 +61,7 @@ float Material::GetFloat(std::string_view p, float fallback) const {
 bool Material::HasFloat(std::string_view p) const { return _floats.find(p) != _floats.end(); }
 
 void Material::SetColor(std::string_view p, Color v) {
+  ++_propertyVersion;
   auto it = _colors.find(p);
   if (it != _colors.end())
     it->second = v;

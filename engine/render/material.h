@@ -75,9 +75,12 @@ class Material {
 
   /// Unique per material object (copies get a new one).
   uint64_t id() const { return _id; }
+  /// Changes whenever a named property is set, so readers look them up by name only then.
+  uint32_t propertyVersion() const { return _propertyVersion; }
 
  private:
   uint64_t _id;
+  uint32_t _propertyVersion = 0;
   std::map<std::string, float, std::less<>> _floats;
   std::map<std::string, Color, std::less<>> _colors;
 };

@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -109,6 +110,18 @@ void Renderer::Finish() const {
 
 void Renderer::Release() { _impl->Release(); }
 
+void Renderer::SetPassTiming(bool on) { _impl->passTiming = on; }
+void Renderer::SetShadowQuality(ShadowQuality quality) { _impl->shadowQuality = quality; }
+ShadowQuality Renderer::shadowQuality() const { return _impl->shadowQuality; }
+
+void Renderer::Impl::MarkPass(double& slot) {
+  if (!passTiming) return;
+  glFinish();
+  double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  slot += (now - passMark) * 1000.0;
+  passMark = now;
+}
+
 void Renderer::Render(World& world, int width, int height) {
   Impl& m = *_impl;
   m.stats = {};
@@ -127,9 +140,12 @@ void Renderer::Render(World& world, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   if (m.ok) {
+    double unused = 0;
+    m.MarkPass(unused);
     m.GatherItems(world);
     Light* sun = Light::Sun(world);
     RenderSettings* settings = RenderSettings::Of(world);
+    m.PrepareSky(world, settings);
     for (Camera* cam : cameras) m.RenderCamera(world, *cam, sun, settings);
     if (++m.frame % 120 == 0) m.cache.Sweep();
   }
@@ -148,7 +164,10 @@ void Renderer::Render(World& world, int width, int height) {
   std::vector<std::pair<int, Overlay*>> order;
   for (auto& [id, entry] : m.overlays) order.push_back({entry.first, &entry.second});
   std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  double before = 0;
+  if (m.ok) m.MarkPass(before);
   for (auto& [o, draw] : order) (*draw)(world, width, height);
+  if (m.ok) m.MarkPass(m.stats.ms.overlays);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -165,26 +184,32 @@ bool Renderer::Impl::Init() {
     GLuint* out;
     gl::ProgramKind kind;
     const char* name;
-  } programs[] = {{&lit, gl::ProgramKind::Lit, "lit"},
-                  {&shadow, gl::ProgramKind::Shadow, "shadow"},
+  } programs[] = {{&shadow, gl::ProgramKind::Shadow, "shadow"},
                   {&sky, gl::ProgramKind::Sky, "sky"},
-                  {&sprite, gl::ProgramKind::Sprite, "sprite"}};
+                  {&skyBake, gl::ProgramKind::SkyBake, "sky bake"},
+                  {&sunProgram, gl::ProgramKind::Sun, "sun"}};
   for (auto& p : programs) {
     std::string error;
-    *p.out = gl::BuildProgram(p.kind, error);
+    *p.out = gl::BuildProgram(p.kind, "", error);
     if (!*p.out) {
       log::Error(std::string("the ") + p.name + " shader does not build: " + error);
       Release();
       return false;
     }
   }
-  auto u = [this](const char* n) { return glGetUniformLocation(lit, n); };
-  litU = {u("uViewProj"), u("uLightViewProj"), u("uTexST"), u("uNormalBias"), u("uTex"),
-          u("uShadowMap"), u("uLightDir"), u("uLightColor"), u("uAmbient"), u("uShadow"),
-          u("uShadowTexel"), u("uUnlit"), u("uCutoff"), u("uFog"), u("uFogColor"), u("uCameraPos"),
-          u("uShadowFade"), u("uWorldUV"), u("uSplat"), u("uSplatMap"),
-          {u("uLayer0"), u("uLayer1"), u("uLayer2"), u("uLayer3")}, u("uLayerTiles")};
+  // The plainest lit program proves the driver takes the lit source; other feature
+  // combinations build when a draw first needs them.
+  if (!LitVariant(0)) {
+    Release();
+    return false;
+  }
   shadowViewProj = glGetUniformLocation(shadow, "uLightViewProj");
+  auto su = [this](const char* n) { return glGetUniformLocation(sky, n); };
+  skyU = {su("uInvViewProj"), su("uSkyTex")};
+  auto bu = [this](const char* n) { return glGetUniformLocation(skyBake, n); };
+  skyBakeU = {bu("uSize"), bu("uTop"), bu("uHorizon"), bu("uGround"), bu("uCloudCover"), bu("uPanorama"), bu("uTex")};
+  auto nu = [this](const char* n) { return glGetUniformLocation(sunProgram, n); };
+  sunU = {nu("uViewProj"), nu("uSunDir"), nu("uSunRight"), nu("uSunUp"), nu("uSunColor"), nu("uSunEdge")};
   glGenBuffers(1, &instanceVbo);
   glGenBuffers(1, &spriteVbo);
   glGenVertexArrays(1, &spriteVao);
@@ -207,10 +232,18 @@ bool Renderer::Impl::Init() {
 }
 
 void Renderer::Impl::Release() {
-  GLuint programs[] = {lit, shadow, sky, sprite};
+  GLuint programs[] = {shadow, sky, skyBake, sunProgram};
   for (GLuint p : programs)
     if (p) glDeleteProgram(p);
-  lit = shadow = sky = sprite = 0;
+  shadow = sky = skyBake = sunProgram = 0;
+  for (auto& [key, p] : litPrograms)
+    if (p.id) glDeleteProgram(p.id);
+  litPrograms.clear();
+  litInUse = nullptr;
+  for (auto& p : spritePrograms) {
+    if (p.id) glDeleteProgram(p.id);
+    p = {};
+  }
   GLuint buffers[] = {instanceVbo, spriteVbo};
   for (GLuint b : buffers)
     if (b) glDeleteBuffers(1, &b);
@@ -219,13 +252,17 @@ void Renderer::Impl::Release() {
   for (GLuint a : arrays)
     if (a) glDeleteVertexArrays(1, &a);
   spriteVao = emptyVao = 0;
-  GLuint textures[] = {white, dot, spot, shadowTex};
+  GLuint textures[] = {white, dot, spot, shadowTex, skyTex};
   for (GLuint t : textures)
     if (t) glDeleteTextures(1, &t);
-  white = dot = spot = shadowTex = 0;
-  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-  shadowFbo = 0;
-  shadowSize = 0;
+  white = dot = spot = shadowTex = skyTex = 0;
+  GLuint framebuffers[] = {shadowFbo, skyFbo};
+  for (GLuint f : framebuffers)
+    if (f) glDeleteFramebuffers(1, &f);
+  shadowFbo = skyFbo = 0;
+  shadowSize = skyTexSize = 0;
+  skyBaked = {};
+  skyProps = {};
   cache.Release();
   triedInit = ok = false;
 }
@@ -313,15 +350,16 @@ FrameLighting Renderer::Impl::Lighting(Camera& cam, Light* sun, RenderSettings* 
   const RenderSettings& s = settings ? *settings : defaults;
   l.ambient = {s.ambientLight.r, s.ambientLight.g, s.ambientLight.b};
   if (s.fog) {
-    float mode = s.fogMode == FogMode::Linear ? 1.0f : s.fogMode == FogMode::Exponential ? 2.0f : 3.0f;
-    l.fog = {mode, s.fogStart, s.fogEnd, s.fogDensity};
+    l.fogMode = s.fogMode == FogMode::Linear ? 1 : s.fogMode == FogMode::Exponential ? 2 : 3;
+    l.fog = {float(l.fogMode), s.fogStart, s.fogEnd, s.fogDensity};
     l.fogColor = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
   }
   if (!sun) return l;
   l.lightDir = math::Normalize(sun->direction());
   if (glm::dot(l.lightDir, l.lightDir) < 0.5f) l.lightDir = {0, -1, 0};
   l.lightColor = Vec3(sun->color.r, sun->color.g, sun->color.b) * std::max(0.0f, sun->intensity);
-  if (sun->shadows == LightShadows::None || sun->shadowStrength <= 0) return l;
+  ShadowSettings quality = ShadowSettingsOf(shadowQuality);
+  if (sun->shadows == LightShadows::None || sun->shadowStrength <= 0 || !quality.enabled) return l;
   // Fit the shadow map around the part of the view that receives shadows.
   float nearD = cam.nearClipPlane;
   float farD = std::max(nearD + 0.1f, std::min(cam.farClipPlane, sun->shadowDistance));
@@ -340,7 +378,7 @@ FrameLighting Renderer::Impl::Lighting(Camera& cam, Light* sun, RenderSettings* 
   float radius = 0;
   for (Vec3 c : corners) radius = std::max(radius, glm::length(c - center));
   radius = std::ceil(radius);
-  int size = std::clamp(sun->shadowResolution, 256, 4096);
+  int size = std::clamp(std::min(sun->shadowResolution, quality.maxResolution), 256, 4096);
   Mat4 lightView = glm::inverse(glm::mat4_cast(math::LookRotation(l.lightDir, std::abs(l.lightDir.y) > 0.99f ? math::kForward : math::kUp)));
   Vec3 c = Vec3(lightView * Vec4(center, 1));
   // Whole texels only, so the shadows do not crawl as the camera moves.
@@ -354,7 +392,7 @@ FrameLighting Renderer::Impl::Lighting(Camera& cam, Light* sun, RenderSettings* 
   l.normalBias = texel * sun->shadowNormalBias;
   l.depthBias = sun->shadowBias / (zFar - zNear);
   l.strength = std::clamp(sun->shadowStrength, 0.0f, 1.0f);
-  l.soft = sun->shadows == LightShadows::Soft;
+  l.shadowTaps = sun->shadows == LightShadows::Soft && quality.softTaps >= 4 ? 4 : 1;
   l.texel = Vec2(1.0f / size);
   // Fade out over the last fifth of the distance rather than stop at a line.
   if (farD < cam.farClipPlane) l.fade = {farD * 0.8f, farD};
@@ -438,66 +476,11 @@ void Renderer::Impl::ShadowPass(const FrameLighting& l) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void Renderer::Impl::BindLitProgram(const Mat4& viewProj, const FrameLighting& l, Vec3 cameraPos) {
-  glUseProgram(lit);
-  glUniformMatrix4fv(litU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(litU.lightViewProj, 1, GL_FALSE, glm::value_ptr(l.lightViewProj));
-  glUniform1f(litU.normalBias, l.shadows ? l.normalBias : 0.0f);
-  glUniform1i(litU.tex, 0);
-  glUniform1i(litU.shadowMap, 1);
-  glUniform3fv(litU.lightDir, 1, glm::value_ptr(l.lightDir));
-  glUniform3fv(litU.lightColor, 1, glm::value_ptr(l.lightColor));
-  glUniform3fv(litU.ambient, 1, glm::value_ptr(l.ambient));
-  glUniform4f(litU.shadow, l.shadows ? 1.0f : 0.0f, l.strength, l.soft ? 1.0f : 0.0f, l.depthBias);
-  glUniform2fv(litU.shadowTexel, 1, glm::value_ptr(l.texel));
-  glUniform2fv(litU.shadowFade, 1, glm::value_ptr(l.fade));
-  glUniform4fv(litU.fog, 1, glm::value_ptr(l.fog));
-  glUniform3fv(litU.fogColor, 1, glm::value_ptr(l.fogColor));
-  glUniform3fv(litU.cameraPos, 1, glm::value_ptr(cameraPos));
-  glActiveTexture(GL_TEXTURE1);
-  // A shadow sampler must always see a depth texture with comparison on.
-  if (!shadowTex) EnsureShadowMap(256);
-  glBindTexture(GL_TEXTURE_2D, shadowTex);
-  glActiveTexture(GL_TEXTURE0);
-}
-
-void Renderer::Impl::SetItemState(const DrawItem& item) {
-  GLuint plain = item.decal ? spot : white;
-  glBindTexture(GL_TEXTURE_2D, item.texture && *item.texture ? cache.Texture(*item.texture) : plain);
-  glUniform4fv(litU.texST, 1, glm::value_ptr(item.texST));
-  glUniform1f(litU.unlit, item.shader == ShaderKind::Unlit ? 1.0f : 0.0f);
-  glUniform1f(litU.cutoff, item.cutoff);
-  glUniform1f(litU.worldUV, item.worldUV ? 1.0f : 0.0f);
-  glUniform1f(litU.splat, item.splat ? 1.0f : 0.0f);
-  if (!item.splat) return;
-  // Units 2 to 6: the splat map and the layers (unit 1 is the shadow map).
-  const SplatLayers& s = *item.splat;
-  glUniform1i(litU.splatMap, 2);
-  glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_2D, cache.Texture(s.map.shared()));
-  for (int i = 0; i < SplatLayers::kMaxLayers; ++i) {
-    glUniform1i(litU.layerTex[i], 3 + i);
-    glActiveTexture(GLenum(GL_TEXTURE3 + i));
-    glBindTexture(GL_TEXTURE_2D, i < s.count && s.layers[size_t(i)] ? cache.Texture(s.layers[size_t(i)].shared()) : white);
-  }
-  glUniform4fv(litU.layerTiles, 1, glm::value_ptr(s.tilesPerMetre));
-  glActiveTexture(GL_TEXTURE0);
-}
-
-void Renderer::Impl::DrawLitBatches(const std::vector<Batch>& batches, const Mat4& viewProj,
-                                    const FrameLighting& l, Vec3 cameraPos) {
-  BindLitProgram(viewProj, l, cameraPos);
-  for (const Batch& b : batches) {
-    SetItemState(items[b.item]);
-    DrawMeshInstances(items[b.item], b.first, b.count);
-    stats.instances += int(b.count);
-  }
-}
-
 void Renderer::Impl::RenderCamera(World& world, Camera& cam, Light* sun, RenderSettings* settings) {
   ++stats.cameras;
   FrameLighting l = Lighting(cam, sun, settings);
   if (l.shadows) ShadowPass(l);
+  MarkPass(stats.ms.shadow);
   Vec4 r = cam.pixelRect();
   GLint x = GLint(std::lround(r.x)), y = GLint(std::lround(r.y));
   GLsizei w = GLsizei(std::lround(r.z)), h = GLsizei(std::lround(r.w));
@@ -511,7 +494,8 @@ void Renderer::Impl::RenderCamera(World& world, Camera& cam, Light* sun, RenderS
     Color bg = cam.backgroundColor;
     if (cam.clearFlags == CameraClear::Sky && l.fog.x > 0) bg = {l.fogColor.x, l.fogColor.y, l.fogColor.z, 1};
     glClearColor(bg.r, bg.g, bg.b, 1);
-    clear |= GL_COLOR_BUFFER_BIT;
+    // The sky covers every pixel the meshes leave, so clearing the colour first is wasted work.
+    if (cam.clearFlags != CameraClear::Sky || !skyActive || !skyTex) clear |= GL_COLOR_BUFFER_BIT;
   }
   if (cam.clearFlags != CameraClear::Nothing) clear |= GL_DEPTH_BUFFER_BIT;
   if (clear) glClear(clear);
@@ -549,8 +533,11 @@ void Renderer::Impl::RenderCamera(World& world, Camera& cam, Light* sun, RenderS
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
-  if (cam.clearFlags == CameraClear::Sky) DrawSky(world, cam, sun, l);
+  MarkPass(stats.ms.opaque);
+  if (cam.clearFlags == CameraClear::Sky) DrawSky(cam, sun, l);
+  MarkPass(stats.ms.sky);
   TransparentPass(world, cam, transparent, l);
+  MarkPass(stats.ms.transparent);
   glDisable(GL_SCISSOR_TEST);
 }
 

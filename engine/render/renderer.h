@@ -8,9 +8,21 @@
 #include <memory>
 #include <vector>
 
+#include "engine/render/shadow_quality.h"
+
 namespace rf {
 
 class World;
+
+/// Milliseconds of one frame's passes, summed over cameras (measured only with pass timing on).
+struct PassTimes {
+  double shadow = 0;       // shadow maps
+  double opaque = 0;       // opaque meshes and decals
+  double sky = 0;
+  double transparent = 0;  // transparent meshes, particles and lines
+  double overlays = 0;     // the UI
+  double total() const { return shadow + opaque + sky + transparent + overlays; }
+};
 
 /// What the last Render cost.
 struct RenderStats {
@@ -19,6 +31,8 @@ struct RenderStats {
   long triangles = 0;       // drawn, shadow passes included
   int instances = 0;        // mesh instances drawn in camera passes
   int cameras = 0;          // cameras drawn
+  int skyBakes = 0;         // 1 when the sky's cube map was drawn again (its look changed)
+  PassTimes ms;             // zero unless pass timing is on
 };
 
 class Renderer {
@@ -35,6 +49,10 @@ class Renderer {
   /// pixels (also the screen size cameras see), then runs the overlays.
   void Render(World& world, int width, int height);
   const RenderStats& stats() const;
+  /// Caps the sun's shadows (map size, filtering) from the next frame on; starts at
+  /// DefaultShadowQuality(). Nothing is saved: the game keeps the player's choice.
+  void SetShadowQuality(ShadowQuality quality);
+  ShadowQuality shadowQuality() const;
   /// False once GL was found unusable (too old, shaders refused); Render then only clears.
   bool ok() const;
 
@@ -49,6 +67,10 @@ class Renderer {
   std::vector<uint8_t> ReadPixels(int x, int y, int width, int height) const;
   /// Waits for the GPU to finish the frame (benchmarks).
   void Finish() const;
+  /// Waits for the GPU after every pass and records each pass's milliseconds in stats().ms
+  /// (benchmarks: on a software rasteriser with one thread this is where each pass's pixels go;
+  /// the waits themselves slow the frame a little).
+  void SetPassTiming(bool on);
   /// Frees every GL object while the context is still current. Render makes them again.
   void Release();
 

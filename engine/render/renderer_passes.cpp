@@ -1,4 +1,4 @@
-// The sky and the transparent pass: blended meshes, particles and lines, back to front.
+// The transparent pass: blended meshes, particles and lines, back to front.
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/type_ptr.hpp>
@@ -10,7 +10,6 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/renderer_impl.h"
-#include "engine/render/sky.h"
 
 namespace rf {
 using render_detail::FrameLighting;
@@ -18,8 +17,6 @@ using render_detail::SpriteVertex;
 using render_detail::TransparentEntry;
 
 namespace {
-Vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
-
 void Put(std::vector<SpriteVertex>& out, Vec3 p, Color c, Vec2 uv) {
   out.push_back({{p.x, p.y, p.z}, {c.r, c.g, c.b, c.a}, {uv.x, uv.y}});
 }
@@ -35,48 +32,6 @@ void PutQuad(std::vector<SpriteVertex>& out, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Col
   Put(out, d, cb, {uvA.x, uvB.y});
 }
 }  // namespace
-
-void Renderer::Impl::DrawSky(World& world, Camera& cam, Light* sun, const FrameLighting& l) {
-  Sky* s = Sky::Active(world);
-  if (!s) return;
-  const Material& m = s->material();
-  Mat4 rotationOnly = glm::inverse(glm::mat4_cast(cam.transform().rotation()));
-  Mat4 inv = glm::inverse(cam.projectionMatrix() * rotationOnly);
-  glUseProgram(sky);
-  auto u = [this](const char* n) { return glGetUniformLocation(sky, n); };
-  glUniformMatrix4fv(u("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
-  Vec3 horizon = Rgb(m.GetColor("_HorizonColor", {0.72f, 0.82f, 0.92f, 1}));
-  Vec3 ground = Rgb(m.GetColor("_GroundColor", {0.36f, 0.35f, 0.33f, 1}));
-  // In fog the horizon melts into the fog colour, as the ground far away does.
-  if (l.fog.x > 0) {
-    horizon = l.fogColor;
-    ground = glm::mix(ground, l.fogColor, 0.6f);
-  }
-  glUniform3fv(u("uTop"), 1, glm::value_ptr(Rgb(m.color)));
-  glUniform3fv(u("uHorizon"), 1, glm::value_ptr(horizon));
-  glUniform3fv(u("uGround"), 1, glm::value_ptr(ground));
-  Vec3 sunDir = -l.lightDir;
-  Vec3 sunColor = sun ? l.lightColor : Vec3(0);
-  glUniform3fv(u("uSunDir"), 1, glm::value_ptr(sunDir));
-  glUniform3fv(u("uSunColor"), 1, glm::value_ptr(sunColor));
-  glUniform3f(u("uSky"), glm::radians(m.GetFloat("_Rotation")), glm::radians(m.GetFloat("_SunSize", 1.5f)),
-              std::clamp(m.GetFloat("_CloudCover", 0.45f), 0.0f, 1.0f));
-  bool pano = bool(m.mainTexture);
-  glUniform1f(u("uPanorama"), pano ? 1.0f : 0.0f);
-  glUniform1i(u("uTex"), 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, pano ? cache.Texture(m.mainTexture.shared()) : white);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  glBindVertexArray(emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats.drawCalls;
-  ++stats.triangles;
-  glDepthMask(GL_TRUE);
-}
 
 size_t Renderer::Impl::BuildParticles(const ParticleSystem& ps, Vec3 right, Vec3 up) {
   size_t before = spriteVerts.size();
@@ -173,27 +128,32 @@ void Renderer::Impl::TransparentPass(World& world, Camera& cam, const std::vecto
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   int current = -1;  // program in use: 0 lit, 1 sprite
+  BeginLitPass(viewProj, l, camPos);
+  const render_detail::SpriteProgram* sp = SpriteVariant(l.fogMode);
   for (size_t e = 0; e < entries.size(); ++e) {
     const TransparentEntry& en = entries[e];
     glBlendFunc(GL_SRC_ALPHA, en.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
     if (en.kind == 0) {
       if (current != 0) {
-        BindLitProgram(viewProj, l, camPos);
         glEnable(GL_CULL_FACE);
         current = 0;
       }
+      if (!UseLitProgram(items[en.index])) continue;
       SetItemState(items[en.index]);
       DrawMeshInstances(items[en.index], slot[e], 1);
       ++stats.instances;
       continue;
     }
+    if (!sp) continue;
     if (current != 1) {
-      glUseProgram(sprite);
-      glUniformMatrix4fv(glGetUniformLocation(sprite, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-      glUniform1i(glGetUniformLocation(sprite, "uTex"), 0);
-      glUniform4fv(glGetUniformLocation(sprite, "uFog"), 1, glm::value_ptr(l.fog));
-      glUniform3fv(glGetUniformLocation(sprite, "uFogColor"), 1, glm::value_ptr(l.fogColor));
-      glUniform3fv(glGetUniformLocation(sprite, "uCameraPos"), 1, glm::value_ptr(camPos));
+      glUseProgram(sp->id);
+      // The lit program must be put back in use after the sprites.
+      litInUse = nullptr;
+      glUniformMatrix4fv(sp->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+      glUniform1i(sp->tex, 0);
+      glUniform4fv(sp->fog, 1, glm::value_ptr(l.fog));
+      glUniform3fv(sp->fogColor, 1, glm::value_ptr(l.fogColor));
+      glUniform3fv(sp->cameraPos, 1, glm::value_ptr(camPos));
       glDisable(GL_CULL_FACE);
       glBindVertexArray(spriteVao);
       current = 1;

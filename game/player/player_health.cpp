@@ -3,6 +3,7 @@
 
 #include "engine/physics/character_controller.h"
 #include "game/core/events.h"
+#include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/player/player_behaviour.h"
 #include "game/projectiles/bullet.h"
 
@@ -22,6 +23,11 @@ void PlayerBehaviour::TakeHitDamage(float damage) {
 void PlayerBehaviour::OnBulletHit(EnemyBullet* bullet) {
   TakeHitDamage(bullet ? bullet->damage : 0);
   Events::PlayerBulletHit.Call(bullet);
+}
+
+void PlayerBehaviour::OnZombieHit(ZombieBehaviour* zombie) {
+  TakeHitDamage(zombie ? zombie->damage : 0);
+  Events::PlayerZombieHit.Call(zombie);
 }
 
 void PlayerBehaviour::OnOwnGrenadeBlast(Vec3 position) {

@@ -6,6 +6,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/scene/reflect.h"
 #include "game/enemies/soldiers/enemy_damagable.h"
+#include "game/enemies/zombies/zombie_damagable.h"
 #include "game/player/player_behaviour.h"
 
 namespace rimfire {
@@ -63,11 +64,12 @@ void PlayerBullet::OnBulletCollision(const rf::RaycastHit& hit) {
   if (!target) return;
   if (auto* body = target->GetComponent<rf::Rigidbody>())
     body->AddForceAtPosition(transform().forward() * kPushForce, hit.point, rf::ForceMode::Force);
-  // Soldier hit zones first; zombie hit zones join here second once the zombies exist.
+  // Soldier hit zones first, zombie hit zones second.
   if (auto* zone = target->GetComponent<EnemyDamagable>()) {
     zone->OnBulletHit(this);
     return;
   }
+  if (auto* zone = target->GetComponent<ZombieDamagable>()) zone->OnBulletHit(this);
 }
 
 void EnemyBullet::OnBulletCollision(const rf::RaycastHit& hit) {

@@ -13,7 +13,9 @@
 #include "game/camera/tps_camera.h"
 #include "game/core/events.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
+#include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/player/player_behaviour.h"
+#include "game/vehicles/vehicle_hp.h"
 
 namespace rimfire {
 
@@ -155,8 +157,12 @@ void PlayerGrenade::AbstractImpact(const std::vector<rf::Collider*>& colliders) 
     rf::GameObject* o = c->gameObject();
     if (auto* soldier = o->GetComponent<EnemyBehaviour>())
       soldier->OnGrenadeHit(this);
+    else if (auto* zombie = o->GetComponent<ZombieBehaviour>())
+      zombie->OnGrenadeHit(this);
     else if (auto* player = o->GetComponent<PlayerBehaviour>())
       player->OnGrenadeHit(this);
+    else if (auto* car = o->GetComponentInParent<VehicleHP>())
+      car->Explode();  // a car's colliders sit below its root; it blows up once however many are hit
   }
 }
 

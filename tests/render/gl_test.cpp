@@ -2,6 +2,8 @@
 // checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/app/window.h"
 #include "engine/core/input.h"
 #include "engine/core/world.h"
@@ -97,6 +99,77 @@ TEST_F(GlScene, SkyOnTopRedCubeWhereItProjectsAndShadowDarkerThanLitGround) {
   Draw();
   Color unshadowed = At(cam->WorldToScreenPoint({-2, 0, 2.26f}));
   EXPECT_NEAR(Luma(unshadowed), Luma(lit), 0.03f);
+}
+
+// Every quality level draws the floating cube's shadow except Off; the map never grows past
+// what the level allows.
+TEST_F(GlScene, ShadowQualityLevelsShadeTheGroundOrLeaveItLit) {
+  Camera* cam = AddCamera({0, 3, -6}, {0, 0, 0});
+  Light* sun = AddSun({80, 0, 0});
+  sun->shadowResolution = 4096;
+  world.CreateObject("sky")->AddComponent<Sky>();
+  Add(PrimitiveType::Plane, {0, 0, 0}, {0.6f, 0.6f, 0.6f, 1})->transform().SetLocalScale({4, 1, 4});
+  Add(PrimitiveType::Cube, {-2, 1.5f, 2}, {0.2f, 0.2f, 0.8f, 1});
+  struct Case {
+    ShadowQuality quality;
+    LightShadows shadows;
+    bool shaded;
+  } cases[] = {{ShadowQuality::High, LightShadows::Soft, true},  {ShadowQuality::High, LightShadows::Hard, true},
+               {ShadowQuality::Medium, LightShadows::Soft, true}, {ShadowQuality::Low, LightShadows::Soft, true},
+               {ShadowQuality::Off, LightShadows::Soft, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ShadowQualityName(c.quality));
+    renderer.SetShadowQuality(c.quality);
+    sun->shadows = c.shadows;
+    Draw();
+    EXPECT_EQ(renderer.shadowQuality(), c.quality);
+    EXPECT_EQ(renderer.stats().shadowDrawCalls > 0, c.shaded);
+    float shadow = Luma(At(cam->WorldToScreenPoint({-2, 0, 2.26f}))), lit = Luma(At(cam->WorldToScreenPoint({2, 0, 2})));
+    if (c.shaded)
+      EXPECT_LT(shadow, 0.7f * lit);
+    else
+      EXPECT_NEAR(shadow, lit, 0.03f);
+  }
+}
+
+// The clouds are drawn once into the sky's panorama; turning the sky only turns the lookup,
+// and a new look (clouds, colours, fog) draws it again.
+TEST_F(GlScene, SkyIsBakedWhenItsLookChangesAndTurnsWithoutBaking) {
+  AddCamera({0, 0, 0}, {0, 0, 1});
+  auto* sky = world.CreateObject("sky")->AddComponent<Sky>();
+  Material& m = sky->material();
+  m.SetFloat("_CloudCover", 0.0f);
+  m.color = {0, 0, 1, 1};
+  m.SetColor("_HorizonColor", {1, 0, 0, 1});
+  m.SetColor("_GroundColor", {0, 1, 0, 1});
+  Draw();
+  EXPECT_EQ(renderer.stats().skyBakes, 1);
+  // Straight ahead is the horizon; near the top of a 60 degree view the zenith's blue wins,
+  // at the bottom the ground's green.
+  Color horizon = At(kW / 2, kH / 2), high = At(kW / 2, kH - 1), low = At(kW / 2, 0);
+  EXPECT_GT(horizon.r, 0.9f);
+  EXPECT_GT(high.b, high.r);
+  EXPECT_GT(low.g, 0.9f);
+  EXPECT_LT(low.r, 0.1f);
+  Draw();
+  EXPECT_EQ(renderer.stats().skyBakes, 0);
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    int bakes;
+  } cases[] = {
+      {"rotation", [&] { m.SetFloat("_Rotation", 90); }, 0},
+      {"sun size", [&] { m.SetFloat("_SunSize", 3); }, 0},
+      {"cloud cover", [&] { m.SetFloat("_CloudCover", 0.8f); }, 1},
+      {"zenith colour", [&] { m.color = {0, 0, 0.5f, 1}; }, 1},
+      {"fog", [&] { world.CreateObject("fog")->AddComponent<RenderSettings>()->fog = true; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.apply();
+    Draw();
+    EXPECT_EQ(renderer.stats().skyBakes, c.bakes);
+  }
 }
 
 TEST_F(GlScene, TwoThousandCubesCostAHandfulOfDrawCallsWhateverTheirColours) {

@@ -20,6 +20,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/render_types.h"
+#include "engine/render/shadow_quality.h"
 #include "engine/render/sky.h"
 #include "engine/render/texture.h"
 #include "engine/scene/scene_manager.h"
@@ -363,6 +364,43 @@ TEST(MeshRendererBounds, WorldBoundsFollowTheTransformAndUniqueMaterialsSplitOff
   EXPECT_NE(ra->material, rc->material);
   EXPECT_EQ(ra->material->color, (Color{1, 0, 0, 1}));
   EXPECT_EQ(&rc->UniqueMaterial(), rc->material.get());
+}
+
+// The settings screen stores levels by name; each level caps the map and the filter.
+TEST(ShadowQualityLevels, NamesRoundTripAndLevelsGrowInCost) {
+  ShadowSettings prev = ShadowSettingsOf(ShadowQuality::Off);
+  EXPECT_FALSE(prev.enabled);
+  for (ShadowQuality q : {ShadowQuality::Off, ShadowQuality::Low, ShadowQuality::Medium, ShadowQuality::High}) {
+    EXPECT_EQ(ParseShadowQuality(ShadowQualityName(q)), q);
+    ShadowSettings s = ShadowSettingsOf(q);
+    EXPECT_GE(s.maxResolution, prev.maxResolution);
+    EXPECT_GE(s.softTaps, prev.softTaps);
+    EXPECT_TRUE(s.softTaps == 1 || s.softTaps == 4);
+    prev = s;
+  }
+  EXPECT_EQ(ShadowSettingsOf(ShadowQuality::Low).maxResolution, 1024);
+  EXPECT_EQ(ShadowSettingsOf(ShadowQuality::High).softTaps, 4);
+  EXPECT_EQ(ParseShadowQuality("high"), std::nullopt);
+  EXPECT_EQ(ParseShadowQuality(""), std::nullopt);
+}
+
+// Readers of named properties (the sky) look them up again only when one was set.
+TEST(MaterialProperties, VersionMovesOnEverySetAndOnAssignment) {
+  Material m;
+  uint32_t v = m.propertyVersion();
+  m.SetFloat("_Rotation", 10);
+  EXPECT_NE(m.propertyVersion(), v);
+  v = m.propertyVersion();
+  m.SetColor("_HorizonColor", {1, 0, 0, 1});
+  EXPECT_NE(m.propertyVersion(), v);
+  v = m.propertyVersion();
+  m.color = {0, 0, 1, 1};  // plain fields are read directly
+  EXPECT_EQ(m.propertyVersion(), v);
+  Material other;
+  other.SetFloat("_Rotation", 20);
+  m = other;
+  EXPECT_NE(m.propertyVersion(), v);
+  EXPECT_EQ(m.GetFloat("_Rotation"), 20);
 }
 
 }  // namespace

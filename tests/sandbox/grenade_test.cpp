@@ -15,6 +15,7 @@
 #include "engine/ui/text.h"
 #include "game/core/events.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
+#include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/player/player_behaviour.h"
 #include "game/projectiles/grenade.h"
 #include "tests/sandbox/game_run.h"
@@ -143,6 +144,33 @@ TEST(Grenades, TheBlastKillsSoldiersInsideItsRadiusAndSparesThoseOutside) {
   EXPECT_FALSE(nearAlive);
   EXPECT_TRUE(farAlive);
   EXPECT_EQ(t.Count("EnemyKilled"), 1);
+}
+
+// The same for zombies: 3 m from the blast one dies, 7.5 m away one lives; no soldier counts it.
+TEST(Grenades, TheBlastKillsZombiesInsideItsRadiusAndSparesThoseOutside) {
+  bool nearAlive = true, farAlive = false;
+  Trace t = RunGame("sandbox", 120, {}, [&](rf::World& w, long f) {
+    static rf::Handle<ZombieBehaviour> nearOne, farOne;
+    std::string error;
+    if (f == 5) {
+      rf::TemplateRef zombie = rf::LoadTemplate("assets/templates/zombie.json", error);
+      ASSERT_TRUE(zombie) << error;
+      nearOne = zombie.Instantiate(w, {2, 0, 27}, rf::math::kIdentity)->GetComponent<ZombieBehaviour>();
+      farOne = zombie.Instantiate(w, {2, 0, 37.5f}, rf::math::kIdentity)->GetComponent<ZombieBehaviour>();
+    }
+    if (f == 40) {
+      rf::TemplateRef g = rf::LoadTemplate("assets/templates/grenade.json", error);
+      g.Instantiate(w, {2, 0.1f, 30}, rf::math::kIdentity)->GetComponent<PlayerGrenade>()->Explode();
+    }
+    if (f == 100) {
+      nearAlive = nearOne && nearOne->IsAlive();
+      farAlive = farOne && farOne->IsAlive();
+    }
+  });
+  EXPECT_FALSE(nearAlive);
+  EXPECT_TRUE(farAlive);
+  EXPECT_EQ(t.Count("ZobmieKilled"), 1);
+  EXPECT_EQ(t.Count("EnemyKilled"), 0);
 }
 
 TEST(Grenades, ThePathPreviewStopsInEmptySpace) {

@@ -10,26 +10,33 @@
 
 namespace rimfire {
 
-void EnemyHealthBar::Start() {
+void FloatingHealthBar::FindPlayer() {
   if (PlayerBehaviour* p = PlayerBehaviour::GetInstance()) _player = p->gameObject();
+}
+
+void FloatingHealthBar::SetHealth(float hp) {
+  _fill = std::clamp(hp / 100.0f, 0.0f, 1.0f);
+  ApplyFill();
+}
+
+void EnemyHealthBar::Start() {
+  FindPlayer();
   EnemyBehaviour* enemy = GetComponent<EnemyBehaviour>();
   _enemy = enemy;
   if (enemy) {
     enemy->onHpChanged.Add(Bind<&EnemyHealthBar::OnHpChanged>(this));
-    enemy->onDied.Add(Bind<&EnemyHealthBar::OnDied>(this));
+    enemy->onDied.Add(Bind<&FloatingHealthBar::OnDied>(this));
   }
   UpdateHP();
 }
 
 void EnemyHealthBar::UpdateHP() {
   EnemyBehaviour* enemy = _enemy.Get();
-  if (!enemy) return;
-  _fill = std::clamp(enemy->hp / EnemyBehaviour::MaxHP, 0.0f, 1.0f);
-  ApplyFill();
+  if (enemy) SetHealth(enemy->hp);
 }
 
 // The fill shrinks toward its left end, as a UI image filled horizontally does.
-void EnemyHealthBar::ApplyFill() {
+void FloatingHealthBar::ApplyFill() {
   rf::GameObject* fill = fillImage.Get();
   if (!fill) return;
   rf::Transform& t = fill->transform();
@@ -47,11 +54,11 @@ void EnemyHealthBar::ApplyFill() {
   fill->SetActive(_fill > 0);
 }
 
-void EnemyHealthBar::OnDied() {
+void FloatingHealthBar::OnDied() {
   if (rf::GameObject* h = holder.Get()) h->SetActive(false);
 }
 
-void EnemyHealthBar::LateUpdate() {
+void FloatingHealthBar::LateUpdate() {
   rf::GameObject* h = holder.Get();
   rf::GameObject* p = _player.Get();
   if (!h || !p || !h->activeInHierarchy()) return;

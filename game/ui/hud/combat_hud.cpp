@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/scene/reflect.h"
 #include "game/core/events.h"
+#include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_weapon.h"
 #include "game/projectiles/bullet.h"
@@ -126,8 +127,7 @@ void PlayerHitMarker::OnPlayerBulletHit(EnemyBullet* bullet) {
 }
 
 void PlayerHitMarker::OnPlayerZombieHit(ZombieBehaviour* zombie) {
-  // Zombies are not in the game yet: their strike will point the marker at the zombie itself.
-  (void)zombie;
+  if (zombie) CreateMarker(zombie->transform().position());
 }
 
 void PlayerHitMarker::CreateMarker(Vec3 worldPosition) {

@@ -38,6 +38,7 @@
 #include "game/enemies/soldiers/soldier_registration.h"
 #include "game/enemies/zombies/zombie_registration.h"
 #include "game/sandbox/training_turret.h"
+#include "game/sandbox/crowd_stress.h"
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
 #include "game/sandbox/play_button.h"
@@ -96,6 +97,7 @@ void RegisterTypes() {
   RegisterSoldierTypes();
   RegisterZombieTypes();
   RegisterTrainingTurret();
+  RegisterCrowdStress();
   RegisterVehicleTypes();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();

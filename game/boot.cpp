@@ -33,6 +33,7 @@
 #include "game/core/load_error_notice.h"
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
+#include "game/ui/hud/touch_controls.h"
 #include "game/ui/hud/grenade_fuse.h"
 #include "game/projectiles/grenade.h"
 #include "game/enemies/soldiers/soldier_registration.h"
@@ -92,6 +93,7 @@ void RegisterTypes() {
   RegisterLoadErrorNotice();
   RegisterCombatHud();
   RegisterRadar();
+  RegisterTouchControls();
   RegisterGrenades();
   GrenadeFuse::Register();
   RegisterSoldierTypes();

@@ -29,6 +29,18 @@ namespace {
 using json = nlohmann::ordered_json;
 namespace hum = rf::humanoid;
 
+// Footsteps from the feet: a 3D source of their own, so a step never cuts off another sound.
+json Feet() {
+  return {{"id", "feet"},
+          {"name", "Feet"},
+          {"components", json::array({{{"type", "AudioSource"}, {"playOnAwake", false}, {"volume", 0.6},
+                                       {"spatialBlend", 1}, {"minDistance", 2}, {"maxDistance", 40}}})}};
+}
+json Footsteps() {
+  return {{"type", "FootstepSounds"}, {"footstepLayers", {"Default"}}, {"audioSource", "feet"},
+          {"footsetpData", "assets/data/footsteps.json"}};
+}
+
 constexpr float kHeadMultiplier = 4;  // a head shot with the player's rifle (20) takes 80 of 100
 
 double Round(float v) { return std::round(double(v) * 10000.0) / 10000.0; }
@@ -209,6 +221,7 @@ json Soldier(rf::World& world) {
   FindByName(j, hum::kWeaponSocket)->operator[]("children") = json::array({Rifle()});
   j["children"].push_back(HealthBar());
   j["children"].push_back(Blood());
+  j["children"].push_back(Feet());
 
   json soldier = {
       {"type", "EnemyBehaviour"},
@@ -234,6 +247,7 @@ json Soldier(rf::World& world) {
       soldier,
       {{"type", "EnemyHealthBar"}, {"holder", "healthBar"}, {"fillImage", "healthFill"}},
       {{"type", "EnemyRadarableObject"}, {"RadarableImageTemplate", "assets/templates/hud/radar_enemy.json"}},
+      Footsteps(),
   });
   return j;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/entry_points.h"
 #include "engine/scene/reflect.h"
+#include "game/player/footstep_sounds.h"
 #include "game/player/head_bob.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_menu_weapon.h"
@@ -86,7 +87,8 @@ void PlayerWeapon::Register() {
       .Field("WeaponRotationShooting", &WeaponScopeSettings::WeaponRotationShooting)
       .Field("Hands", &WeaponScopeSettings::Hands)
       .Field("WeaponParent", &WeaponScopeSettings::WeaponParent)
-      .Field("WeaponLocalPositionRotation", &WeaponScopeSettings::WeaponLocalPositionRotation);
+      .Field("WeaponLocalPositionRotation", &WeaponScopeSettings::WeaponLocalPositionRotation)
+      .Field("WeaponModel", &WeaponScopeSettings::WeaponModel);
   rf::RegisterComponent<PlayerWeapon>()
       .Field("models", &PlayerWeapon::models)
       .Field("BulletTemplate", &PlayerWeapon::BulletTemplate)
@@ -124,13 +126,14 @@ void HeadBob::Register() {
 }
 
 void PlayerMenuWeapon::Register() { rf::RegisterComponent<PlayerMenuWeapon>(); }
-void WeaponPickUp::Register() { rf::RegisterComponent<WeaponPickUp>(); }
+void WeaponPickUp::Register() { rf::RegisterComponent<WeaponPickUp>().Field("mass", &WeaponPickUp::mass); }
 
 void RegisterPlayerTypes() {
   PlayerBehaviour::Register();
   PlayerWeapon::Register();
   WeaponSway::Register();
   HeadBob::Register();
+  FootstepSounds::Register();
   PlayerMenuWeapon::Register();
   WeaponPickUp::Register();
 }

@@ -116,6 +116,8 @@ void Vehicle::OnGameResumed() {
 
 void Vehicle::OnGameFinished() {
   if (auto* sound = idleSound.Get()) sound->Stop();
+  // A driver killed at the wheel lets go: the car rolls to a stop instead of driving on.
+  if (WheelDrive* drive = _wheelDrive.Get(); drive && _isPlayerIn) drive->LetGo();
 }
 
 void Vehicle::OnCollisionEnter(const rf::Collision& collision) {

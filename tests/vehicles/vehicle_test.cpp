@@ -11,6 +11,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "game/core/custom_extensions.h"
+#include "game/core/game_manager.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
 #include "game/projectiles/grenade.h"
 #include "game/enemies/zombies/zombie_behaviour.h"
@@ -254,6 +255,25 @@ TEST_F(VehicleSceneTest, EnginePitchRisesWithSpeedAndPauseSilencesIt) {
   EXPECT_FALSE(engine->isPlaying());
   Events::GameResumed.Call();
   EXPECT_FALSE(engine->isPlaying());
+}
+
+TEST_F(VehicleSceneTest, ADriverKilledAtTheWheelLetsGoAndTheCarStops) {
+  rf::GameObject* flow = world.CreateObject("GameManager");
+  flow->AddComponent<GameManager>();
+  Vehicle* car = LoadCar(kHatchback);
+  LoadPlayer({-2, 0, 0}, 90);
+  Seconds(0.5f);
+  GetIn(*car);
+  InputController::VerticalMovement = 1;
+  Seconds(3);
+  ASSERT_GT(car->Speed(), 8);
+  player->DecreaseHP(player->hp);  // shot through the window
+  ASSERT_TRUE(GameManager::IsGameFinished);
+  EXPECT_FALSE(car->idleSound->isPlaying());
+  Seconds(5);  // the throttle is still held
+  EXPECT_LT(car->Speed(), 0.3f);
+  world.Clear();
+  GameManager::IsGameFinished = false;
 }
 
 // ---------------------------------------------------------------- getting out

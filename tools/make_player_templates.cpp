@@ -315,9 +315,9 @@ json Player(rf::World& world) {
       {{"type", "Animator"}, {"controller", "assets/animation/player.controller.json"}},
       {{"type", "AudioSource"}, {"playOnAwake", false}},
       player,
-      // After the player, so it reads the aim of the same frame; the driver stays visible in
-      // the seat through the car's windows.
-      {{"type", "PlayerVehicleAbility"}, {"hideSkinWhileDriving", false}, {"skin", "hips"}},
+      // After the player, so it reads the aim of the same frame. The cars' glass is dark, so
+      // the body is hidden while driving rather than folded into the seat.
+      {{"type", "PlayerVehicleAbility"}, {"hideSkinWhileDriving", true}, {"skin", "hips"}},
       {{"type", "PlayerMenuWeapon"}},
       Footsteps(),
   });

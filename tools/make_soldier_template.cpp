@@ -159,7 +159,7 @@ json Rifle() {
   json weapon = {{"type", "EnemyWeapon"},
                  {"BulletTemplate", "assets/templates/enemy_bullet.json"},
                  {"BulletPosition", "muzzle"},
-                 {"ShootFrequency", 0.55},
+                 {"ShootFrequency", 0.8},
                  {"FireSound", "gun"},
                  {"FireParticleSystem", "muzzle"}};
   // Rays and bullets pass through the rifle (its layer is left out of every cast).
@@ -226,13 +226,13 @@ json Soldier(rf::World& world) {
   json soldier = {
       {"type", "EnemyBehaviour"},
       {"VisionSettings", {{"fov", 80}, {"VisionPosition", "eye"}, {"VisionLayers", {"Default", "Player", "Vehicle"}}}},
-      {"WeaponSettings", {{"Weapon", "gun"}, {"TimeBeforeShot", 0.3}}},
+      {"WeaponSettings", {{"Weapon", "gun"}, {"TimeBeforeShot", 0.45}}},
       {"DeathSettings", {{"IsRagdolled", true}, {"EnemyDieTime", 20}, {"Items", {"gun"}}}},
       {"AI_Behaviour", {{"AttackMotion", "None"}, {"SearchSettings", "Search"}}},
       {"SettingsIK", {{"Spine", "spine"}, {"SpineRotation", Vec({0, 0, 0})}}},
       {"InnerAttackRadius", 28},
       {"OuterAttackRadius", 33},
-      {"MaxPlayerDetectionRadius", 120},
+      {"MaxPlayerDetectionRadius", 55},
       {"BloodEffect", "blood"}};
   j["components"] = json::array({
       {{"type", "CharacterController"}, {"height", 1.8}, {"radius", 0.35}, {"center", Vec({0, 0.9f, 0})}, {"stepOffset", 0.3}},

@@ -33,11 +33,13 @@
 #include "game/core/load_error_notice.h"
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
+#include "game/ui/hud/touch_controls.h"
 #include "game/ui/hud/grenade_fuse.h"
 #include "game/projectiles/grenade.h"
 #include "game/enemies/soldiers/soldier_registration.h"
 #include "game/enemies/zombies/zombie_registration.h"
 #include "game/sandbox/training_turret.h"
+#include "game/sandbox/crowd_stress.h"
 #include "game/projectiles/bullet.h"
 #include "game/sandbox/fly_camera.h"
 #include "game/sandbox/play_button.h"
@@ -91,11 +93,13 @@ void RegisterTypes() {
   RegisterLoadErrorNotice();
   RegisterCombatHud();
   RegisterRadar();
+  RegisterTouchControls();
   RegisterGrenades();
   GrenadeFuse::Register();
   RegisterSoldierTypes();
   RegisterZombieTypes();
   RegisterTrainingTurret();
+  RegisterCrowdStress();
   RegisterVehicleTypes();
   rf::RegisterComponent<GameManager>();
   rf::RegisterComponent<CanvasManager>();

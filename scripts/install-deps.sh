@@ -8,6 +8,8 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libbullet-dev librecast-dev libopenal-dev nlohmann-json3-dev
   libtinygltf-dev libglm-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev fonts-dejavu-core
 )
+# The benchmark summary is a Python script.
+if [ "${RIMFIRE_BENCH:-0}" = 1 ]; then PACKAGES+=(python3); fi
 # The scene-parser fuzzer needs clang's libFuzzer runtime.
 if [ "${RIMFIRE_FUZZ:-0}" = 1 ]; then PACKAGES+=(clang libclang-rt-14-dev); fi
 

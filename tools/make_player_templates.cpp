@@ -95,19 +95,44 @@ struct WeaponDesc {
   bool scope;
 };
 
+// The scope's picture: everything outside a round aperture is black. Segments of a ring a
+// metre ahead of the eye, from the aperture's edge out past the corners of the widest screen.
+json ScopeRing(float fieldOfView) {
+  const float halfHeight = std::tan(fieldOfView * 0.5f * 3.14159265f / 180);
+  const float inner = halfHeight * 0.9f, outer = halfHeight * 3.2f;
+  constexpr int kSegments = 48;
+  const float width = 2 * outer * std::tan(3.14159265f / kSegments) * 1.05f;
+  json ring = json::array();
+  for (int i = 0; i < kSegments; ++i) {
+    float angle = 360.0f * float(i) / kSegments, rad = angle * 3.14159265f / 180, r = (inner + outer) * 0.5f;
+    json b = Box(("Ring" + std::to_string(i)).c_str(), {r * std::sin(rad), r * std::cos(rad), 0.01f},
+                 {width, outer - inner, 0.002f}, {0, 0, 0, 1}, "primitive:Cube", {0, 0, -angle});
+    b["components"][0].erase("color");
+    b["components"][0]["material"] = "assets/materials/scope_ring.json";
+    b["components"][0]["castShadows"] = false;
+    ring.push_back(b);
+  }
+  return {{"name", "Ring"}, {"children", ring}};
+}
+
 json Weapon(const WeaponDesc& d) {
   const rf::Color metal{0.18f, 0.18f, 0.2f, 1}, dark{0.08f, 0.08f, 0.09f, 1};
   const float L = d.length;
-  json children = json::array();
-  children.push_back(Box("Body", {0, 0, L * 0.35f}, {0.05f, 0.09f, L * 0.7f}, d.color));
-  children.push_back(Box("Barrel", {0, 0.02f, L * 0.85f}, {0.025f, L * 0.3f, 0.025f}, metal, "primitive:Cylinder", {90, 0, 0}));
-  children.push_back(Box("Grip", {0, -0.08f, L * 0.1f}, {0.04f, 0.1f, 0.05f}, dark, "primitive:Cube", {-15, 0, 0}));
-  if (L > 0.4f) children.push_back(Box("Stock", {0, -0.01f, -0.1f}, {0.045f, 0.08f, 0.2f}, dark));
+  // The weapon's own shapes, under one object that the scope pose hides.
+  json shapes = json::array();
+  shapes.push_back(Box("Body", {0, 0, L * 0.35f}, {0.05f, 0.09f, L * 0.7f}, d.color));
+  shapes.push_back(
+      Box("Barrel", {0, 0.02f, L * 0.85f}, {0.025f, L * 0.3f, 0.025f}, metal, "primitive:Cylinder", {90, 0, 0}));
+  shapes.push_back(Box("Grip", {0, -0.08f, L * 0.1f}, {0.04f, 0.1f, 0.05f}, dark, "primitive:Cube", {-15, 0, 0}));
+  if (L > 0.4f) shapes.push_back(Box("Stock", {0, -0.01f, -0.1f}, {0.045f, 0.08f, 0.2f}, dark));
   if (d.scope)
-    children.push_back(Box("Scope", {0, 0.075f, L * 0.35f}, {0.035f, L * 0.2f, 0.035f}, dark, "primitive:Cylinder", {90, 0, 0}));
+    shapes.push_back(
+        Box("Scope", {0, 0.075f, L * 0.35f}, {0.035f, L * 0.2f, 0.035f}, dark, "primitive:Cylinder", {90, 0, 0}));
   json magazine = Box("Magazine", {0, -0.09f, L * 0.38f}, {0.035f, 0.12f, 0.06f}, dark);
   magazine["id"] = "magazine";
-  children.push_back(magazine);
+  shapes.push_back(magazine);
+  json children = json::array();
+  children.push_back({{"id", "model"}, {"name", "Model"}, {"children", shapes}});
   json flash = {{"type", "ParticleSystem"},
                 {"duration", 0.05},
                 {"looping", false},
@@ -124,12 +149,16 @@ json Weapon(const WeaponDesc& d) {
                 {"maxParticles", 40}};
   children.push_back({{"id", "muzzle"}, {"name", "Muzzle"}, {"transform", {{"position", Vec({0, 0.02f, L + 0.02f})}}},
                       {"components", json::array({flash})}});
-  children.push_back({{"id", "grip"}, {"name", "LeftHandIk"}, {"transform", {{"position", Vec({0, -0.03f, L * 0.6f})}}}});
+  // The left hand holds under the barrel within an arm's reach of the bladed stance.
+  children.push_back({{"id", "grip"},
+                      {"name", "LeftHandIk"},
+                      {"transform", {{"position", Vec({0, -0.03f, std::min(L * 0.45f, 0.3f)})}}}});
   children.push_back({{"id", "camera"}, {"name", "CameraPosition"}, {"transform", {{"position", Vec(d.cameraPosition)}}}});
   if (d.fps) {
     // The scope hides the HUD crosshair, so the weapon carries its own: a red cross with an open
-    // centre that the scope pose puts a metre ahead of the eye on the line of sight. Shown only
-    // while looking through the scope.
+    // centre that the scope pose puts a metre ahead of the eye on the line of sight, in the round
+    // black ring of the scope. Shown only while looking through the scope, when the weapon's own
+    // shapes are hidden: the view is the reticle's alone.
     const rf::Color red{0.95f, 0.12f, 0.08f, 1};
     // Sized in pixels of a 720-pixel-high view at the scope's field of view.
     const float metresPerPixel = std::tan(d.fieldOfView * 0.5f * 3.14159265f / 180) / 360;
@@ -144,6 +173,7 @@ json Weapon(const WeaponDesc& d) {
       b["components"][0]["material"] = "assets/materials/scope_reticle.json";
       b["components"][0]["castShadows"] = false;
     }
+    bars.push_back(ScopeRing(d.fieldOfView));
     children.push_back({{"id", "reticle"},
                         {"name", "ScopeReticle"},
                         {"active", false},
@@ -174,7 +204,10 @@ json Weapon(const WeaponDesc& d) {
                  {"FireParticleSystem", "muzzle"},
                  {"LeftHandIk", "grip"},
                  {"ScopeSettings", scope}};
-  if (d.fps) weapon["ScopeSettings"]["Hands"] = "reticle";
+  if (d.fps) {
+    weapon["ScopeSettings"]["Hands"] = "reticle";
+    weapon["ScopeSettings"]["WeaponModel"] = "model";
+  }
   // Aim rays and bullets pass through a weapon lying in the world; its trigger still takes it.
   return {{"id", "weapon"},
           {"name", d.name},

@@ -1,7 +1,8 @@
 // make_textures: paints the game's textures into PNG files: the surfaces of the training
 // ground (concrete, wood, metal, ground, crate, hazard stripes), the painted terrain layers
 // (grass, dirt, rock, ploughed field), the bullet-hole and scorch decals and the HUD sprites
-// (crosshairs, hit-marker arrow, the radar's disc and markers, the grenade's fuse ring).
+// (crosshairs, hit-marker arrow, the radar's disc and markers, the touch controls' buttons and
+// icons, the grenade's fuse ring).
 //   make_textures [folder]   (default: assets/textures)
 // Every texture comes from a fixed seed, so the output is identical on every run.
 #include <stb/stb_image_write.h>
@@ -354,6 +355,100 @@ Rgba RadarZombie(float u, float v) {
   return Outlined(Cover(d), Cover(d - 2.5f));
 }
 
+
+// ---------------------------------------------------------------- touch controls
+
+float SegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
+  float vx = bx - ax, vy = by - ay, wx = px - ax, wy = py - ay;
+  float t = std::clamp((wx * vx + wy * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+  return std::hypot(wx - vx * t, wy - vy * t);
+}
+
+// A round touch button, 256 x 256: dark glass with a bright rim, tinted by the image colour.
+Rgba TouchButton(float u, float v) {
+  float r = std::hypot(u * 256 - 128, v * 256 - 128);
+  float disc = Cover(r - 124);
+  if (disc <= 0) return {0, 0, 0, 0};
+  Rgba c = Mix(Rgba{0.08f, 0.09f, 0.1f, 0.42f}, Rgba{0.02f, 0.02f, 0.03f, 0.55f}, Clamp01(r / 124));
+  c = Mix(c, Rgba{1, 1, 1, 0.9f}, Cover(std::abs(r - 119) - 3.5f));
+  c.a *= disc;
+  return c;
+}
+
+// The stick's base: a faint disc with a rim and four direction ticks.
+Rgba StickBase(float u, float v) {
+  float x = u * 256 - 128, y = v * 256 - 128, r = std::hypot(x, y);
+  float disc = Cover(r - 124);
+  if (disc <= 0) return {0, 0, 0, 0};
+  Rgba c{0.05f, 0.06f, 0.07f, 0.3f};
+  float tick = 1e9f;
+  for (auto [dx, dy] : {std::pair{0.f, 1.f}, {0.f, -1.f}, {1.f, 0.f}, {-1.f, 0.f}})
+    tick = std::min(tick, SegmentDistance(x, y, dx * 92, dy * 92, dx * 108, dy * 108) - 3);
+  c = Mix(c, Rgba{1, 1, 1, 0.75f}, std::max(Cover(std::abs(r - 120) - 3), Cover(tick)));
+  c.a *= disc;
+  return c;
+}
+
+Rgba StickKnob(float u, float v) {
+  float r = std::hypot(u * 128 - 64, v * 128 - 64);
+  Rgba c = Mix(Rgba{0.95f, 0.95f, 0.95f, 0.85f}, Rgba{0.7f, 0.72f, 0.75f, 0.85f}, Clamp01(r / 60));
+  c.a *= Cover(r - 60);
+  return c;
+}
+
+// Icons, 128 x 128 in a 0..128 frame, white with a dark outline; each a distance in pixels.
+float IconFire(float x, float y) {  // a bullet standing up
+  float body = BoxDistance(x, y, 64, 48, 16, 30);
+  float tip = std::hypot((x - 64) * 1.0f, (y - 80) * 0.62f) - 16;
+  float base = BoxDistance(x, y, 64, 18, 19, 5);
+  return std::min({body, tip, base});
+}
+float IconAim(float x, float y) {  // a scope's ring with its cross
+  float r = std::hypot(x - 64, y - 64);
+  float d = std::abs(r - 36) - 5;
+  d = std::min(d, BoxDistance(x, y, 64, 64, 3, 50));
+  return std::min(d, BoxDistance(x, y, 64, 64, 50, 3));
+}
+float IconReload(float x, float y) {  // a circular arrow
+  float r = std::hypot(x - 64, y - 64), a = std::atan2(y - 64, x - 64);
+  float arc = std::abs(r - 36) - 6;
+  if (a > 1.2f && a < 2.4f) arc = 1e9f;  // the gap at the top left
+  float head = std::min(SegmentDistance(x, y, 80, 98, 104, 106) - 6, SegmentDistance(x, y, 80, 98, 90, 76) - 6);
+  return std::min(arc, head);
+}
+float IconJump(float x, float y) {  // two chevrons pointing up
+  float d = 1e9f;
+  for (float base : {34.0f, 62.0f})
+    d = std::min({d, SegmentDistance(x, y, 30, base, 64, base + 32) - 7, SegmentDistance(x, y, 98, base, 64, base + 32) - 7});
+  return d;
+}
+float IconCrouch(float x, float y) {  // a chevron pointing down onto a floor line
+  float d = std::min(SegmentDistance(x, y, 30, 88, 64, 56) - 7, SegmentDistance(x, y, 98, 88, 64, 56) - 7);
+  return std::min(d, BoxDistance(x, y, 64, 30, 38, 6));
+}
+float IconGrenade(float x, float y) {  // an egg-shaped body with its lever and ring
+  float body = std::hypot((x - 60) * 1.0f, (y - 52) * 0.8f) - 30;
+  float cap = BoxDistance(x, y, 60, 88, 12, 8);
+  float lever = SegmentDistance(x, y, 70, 94, 92, 70) - 5;
+  float ring = std::abs(std::hypot(x - 44, y - 100) - 9) - 3.5f;
+  return std::min({body, cap, lever, ring});
+}
+float IconWheel(float x, float y) {  // six slots around a hub
+  float d = std::abs(std::hypot(x - 64, y - 64) - 12) - 4;
+  for (int i = 0; i < 6; ++i) {
+    float a = i * 1.0471976f;
+    d = std::min(d, std::hypot(x - 64 - 38 * std::cos(a), y - 64 - 38 * std::sin(a)) - 11);
+  }
+  return d;
+}
+float IconPause(float x, float y) { return std::min(BoxDistance(x, y, 48, 64, 10, 32), BoxDistance(x, y, 80, 64, 10, 32)); }
+
+template <float (*Shape)(float, float)>
+Rgba Icon(float u, float v) {
+  float d = Shape(u * 128, v * 128);
+  return Outlined(Cover(d), Cover(d - 3));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -376,6 +471,17 @@ int main(int argc, char** argv) {
   ok &= Write(folder, "ui/crosshair_enemy.png", 64, 64, surface(CrosshairEnemy));
   ok &= Write(folder, "ui/hit_arrow.png", 64, 64, surface(HitArrow));
   ok &= Write(folder, "ui/fuse_ring.png", 128, 128, surface(FuseRing));
+  ok &= Write(folder, "ui/touch_button.png", 256, 256, surface(TouchButton));
+  ok &= Write(folder, "ui/stick_base.png", 256, 256, surface(StickBase));
+  ok &= Write(folder, "ui/stick_knob.png", 128, 128, surface(StickKnob));
+  ok &= Write(folder, "ui/icon_fire.png", 128, 128, surface(Icon<IconFire>));
+  ok &= Write(folder, "ui/icon_aim.png", 128, 128, surface(Icon<IconAim>));
+  ok &= Write(folder, "ui/icon_reload.png", 128, 128, surface(Icon<IconReload>));
+  ok &= Write(folder, "ui/icon_jump.png", 128, 128, surface(Icon<IconJump>));
+  ok &= Write(folder, "ui/icon_crouch.png", 128, 128, surface(Icon<IconCrouch>));
+  ok &= Write(folder, "ui/icon_grenade.png", 128, 128, surface(Icon<IconGrenade>));
+  ok &= Write(folder, "ui/icon_wheel.png", 128, 128, surface(Icon<IconWheel>));
+  ok &= Write(folder, "ui/icon_pause.png", 128, 128, surface(Icon<IconPause>));
   ok &= Write(folder, "ui/radar_disc.png", 256, 256, surface(RadarDisc));
   ok &= Write(folder, "ui/radar_player.png", 64, 64, surface(RadarPlayer));
   ok &= Write(folder, "ui/radar_enemy.png", 32, 32, surface(RadarEnemy));

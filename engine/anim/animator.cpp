@@ -355,15 +355,17 @@ void Animator::FireEvents(const AnimationClip& clip, double from, double to, boo
 void Animator::Advance(const LayerDef& def, StatePlay& p, float dt, Vec3& rootVel, float& rootTurn, float rootWeight) {
   const StateDef& s = def.states[size_t(p.state)];
   const float len = StateLength(s);
+  // A speed parameter scales the state's pace (a walk that slows with the body's real speed).
+  const float speed = s.speed * (s.speedParam >= 0 ? std::clamp(Get(s.speedParam), -100.0f, 100.0f) : 1.0f);
   p.previous = p.time;
-  p.time += double(dt * s.speed / len);
+  p.time += double(dt * speed / len);
   const bool fresh = p.fresh;
   p.fresh = false;
   const Motion& m = s.motion;
   if (m.kind == Motion::Kind::Empty) return;
   if (m.kind == Motion::Kind::Clip) {
-    rootVel += m.clip->rootVelocity * (rootWeight * s.speed);
-    rootTurn += m.clip->rootTurn * rootWeight * s.speed;
+    rootVel += m.clip->rootVelocity * (rootWeight * speed);
+    rootTurn += m.clip->rootTurn * rootWeight * speed;
     FireEvents(*m.clip, p.previous, p.time, fresh);
     return;
   }
@@ -371,8 +373,8 @@ void Animator::Advance(const LayerDef& def, StatePlay& p, float dt, Vec3& rootVe
   MotionWeights(m, w);
   size_t dominant = 0;
   for (size_t i = 0; i < m.children.size() && i < kMaxBlendChildren; ++i) {
-    rootVel += m.children[i].clip->rootVelocity * (w[i] * rootWeight * s.speed);
-    rootTurn += m.children[i].clip->rootTurn * w[i] * rootWeight * s.speed;
+    rootVel += m.children[i].clip->rootVelocity * (w[i] * rootWeight * speed);
+    rootTurn += m.children[i].clip->rootTurn * w[i] * rootWeight * speed;
     if (w[i] > w[dominant]) dominant = i;
   }
   // The children share one normalised time; only the strongest one's events fire, so a walk

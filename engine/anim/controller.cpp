@@ -169,6 +169,11 @@ class ControllerReader {
     StateDef st;
     st.name = _r.String(s, "name", path, true);
     st.speed = _r.Number(s, "speed", path, 1, -100, 100);
+    if (s.contains("speedParameter")) {
+      const auto& name = s["speedParameter"];
+      if (!name.is_string()) return _r.Fail(path + "/speedParameter", "expected a parameter name");
+      st.speedParam = Param(name.get<std::string>(), path + "/speedParameter", {ParamType::Float});
+    }
     if (!_r.ok()) return;
     if (layer.FindState(st.name) >= 0) return _r.Fail(path + "/name", "a second state named '" + st.name + "'");
     if (s.contains("clip")) {

@@ -83,6 +83,7 @@ struct StateDef {
   std::string name;
   Motion motion;
   float speed = 1;
+  int speedParam = -1;  // a float parameter that multiplies `speed`, or -1
   std::vector<Transition> transitions;
 };
 

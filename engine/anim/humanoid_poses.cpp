@@ -22,6 +22,23 @@ void PointArm(Pose& p, int upperBone, Vec3 upper, Vec3 fore) {
   p[upperBone].rotation = q1;
   p[upperBone + 1].rotation = math::FromToRotation(down, glm::inverse(q1) * math::Normalize(fore));
 }
+// Points an arm so that its wrist reaches `target` from the shoulder at `shoulder` (both in the
+// chest's space), the elbow bending toward `pole`, and turns the hand to point along `hand`; a
+// target out of reach straightens the arm. Lengths are the player's (upper arm 0.30 m, forearm
+// 0.28 m).
+void ReachArm(Pose& p, int upperBone, Vec3 shoulder, Vec3 target, Vec3 pole, Vec3 hand) {
+  constexpr float a = 0.3016f, b = 0.2784f;
+  Vec3 d = target - shoulder;
+  const float len = std::clamp(math::Length(d), std::abs(a - b) + 1e-3f, a + b - 1e-3f);
+  d = math::Normalize(d);
+  Vec3 side = pole - d * glm::dot(pole, d);
+  side = math::Length(side) > 1e-4f ? math::Normalize(side) : Vec3(0, -1, 0);
+  const float cosA = std::clamp((a * a + len * len - b * b) / (2 * a * len), -1.0f, 1.0f);
+  const Vec3 elbow = shoulder + (d * cosA + side * std::sqrt(1 - cosA * cosA)) * a;
+  PointArm(p, upperBone, elbow - shoulder, shoulder + d * len - elbow);
+  const Quat arm = p[upperBone].rotation * p[upperBone + 1].rotation;
+  p[upperBone + 2].rotation = math::FromToRotation(Vec3(0, -1, 0), glm::inverse(arm) * math::Normalize(hand));
+}
 void Offset(Pose& p, int bone, Vec3 o) { p[bone].offset = o; }
 float Smooth(float a, float b, float x) {
   float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
@@ -159,16 +176,22 @@ void ArmedIdle(float p, Pose& out) {
   Set(out, Head, 0, -10);
 }
 
-// The rifle raised to the shoulder, looking down the sights: the right elbow out and low, the
-// right hand at the cheek, the left arm reaching along the barrel.
+// The weapon raised along the line of sight, both hands on it: the body turned a quarter right
+// (the head facing the aim again), the weapon's grip at the right cheek so it shows beside the
+// head from behind, the right elbow out and down, the left hand forward under the barrel (IK
+// finishes its grip). The code turns the weapon itself toward the aim point. Targets are set
+// facing the aim, from the chest bone, and turned into the bladed chest's space.
 void Aim(float p, Pose& out) {
   const float b = std::sin(kTau * p);
-  Set(out, Spine, 0, 8);
-  Set(out, Chest, 0.8f * b, 14);
-  PointArm(out, RightUpperArm, {0.5f, -0.45f, 0.6f}, {-0.75f, 0.45f, 0.5f});
-  PointArm(out, LeftUpperArm, {0.2f, -0.2f, 0.95f}, {0.3f, 0.12f, 0.95f});
-  Set(out, RightHand, 35, 0, 0);
-  Set(out, Head, 8, -22, -6);
+  constexpr float kBlade = 25;
+  const Quat chest = math::FromEuler({0.8f * b, kBlade, 0});
+  out[Chest].rotation = chest;
+  const Quat toChest = glm::inverse(chest);
+  auto c = [&](Vec3 v) { return toChest * v; };
+  constexpr Vec3 rightShoulder{0.2f, 0.2075f, 0}, leftShoulder{-0.2f, 0.2075f, 0};
+  ReachArm(out, RightUpperArm, rightShoulder, c({0.12f, 0.33f, 0.1f}), c({1, -1, -0.3f}), c({0, 0, 1}));
+  ReachArm(out, LeftUpperArm, leftShoulder, c({0.1f, 0.29f, 0.46f}), c({-0.5f, -1, 0}), c({0.3f, 0, 1}));
+  Set(out, Head, 4, -kBlade, -6);
 }
 
 void Reload(float p, Pose& out) {

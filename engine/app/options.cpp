@@ -37,6 +37,8 @@ std::string Usage() {
   --size WxH             window size (default 1280x720)
   --fullscreen           start fullscreen (F11 toggles)
   --check-scenes         load and validate every scene and template, then exit
+  --agents N             agents in a stress scene (1..400)
+  --variant NAME         what stress agents do: full, move or soldier
 )";
 }
 
@@ -93,6 +95,11 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
         return fail("--size needs WxH, each 64..8192");
       o.width = int(w);
       o.height = int(h);
+    } else if (a == "--agents") {
+      if (!value(v) || !ToInt(v, n) || n < 1 || n > 100000) return fail("--agents needs a whole number >= 1");
+      o.agents = int(n);
+    } else if (a == "--variant") {
+      if (!value(o.variant) || o.variant.empty()) return fail("--variant needs a name");
     } else {
       return fail("unknown option " + a);
     }

@@ -27,6 +27,8 @@ struct AppOptions {
   int width = 1280, height = 720;
   bool fullscreen = false;
   bool help = false;
+  int agents = 0;           // agents a stress scene spawns (0: the scene's own count)
+  std::string variant;      // what a stress scene's agents do (empty: the scene's own choice)
 };
 
 struct ParseResult {

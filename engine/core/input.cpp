@@ -84,6 +84,16 @@ std::vector<GamepadBinding> DefaultGamepadBindings() {
   };
 }
 
+bool InputState::AnyKeyDown() const {
+  auto any = [](const auto& edges) {
+    for (bool e : edges)
+      if (e) return true;
+    return false;
+  };
+  if (any(_down) || any(_padDown)) return true;
+  return !mouseAsTouch && (_mouseDown[0] || _mouseDown[1] || _mouseDown[2]);
+}
+
 void InputState::BeginFrame() {
   _down.fill(false);
   _up.fill(false);

@@ -67,6 +67,8 @@ class InputState {
   bool GetMouseButton(int b) const { return b >= 0 && b < 3 && _mouseHeld[b] != 0; }
   bool GetMouseButtonDown(int b) const { return b >= 0 && b < 3 && _mouseDown[b]; }
   bool GetMouseButtonUp(int b) const { return b >= 0 && b < 3 && _mouseUp[b]; }
+  /// A key or pad button went down this frame (and a mouse button, unless it acts as a finger).
+  bool AnyKeyDown() const;
   /// Mouse position in pixels, origin bottom-left.
   Vec2 mousePosition() const { return _mousePosition; }
   /// Mouse motion this frame in pixels (x right, y up).

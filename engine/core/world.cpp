@@ -28,6 +28,7 @@ World::~World() {
   for (auto& e : _routines)
     if (e->handle) e->handle.destroy();
   _routines.clear();
+  _systemOrder = std::make_shared<std::vector<WorldSystem*>>();
   _systems.clear();
   g_current = _previousCurrent;
 }
@@ -326,18 +327,14 @@ void World::CompactPhases() {
 
 // ---------------------------------------------------------------- systems
 
-std::vector<WorldSystem*> World::SystemSnapshot() const {
-  // A system may be added while the frame walks the list (a tween started from a contact).
-  std::vector<WorldSystem*> out;
-  out.reserve(_systems.size());
-  for (auto& s : _systems) out.push_back(s.get());
-  return out;
-}
-
 void World::AddSystem(std::unique_ptr<WorldSystem> system) {
   _systems.push_back(std::move(system));
   std::stable_sort(_systems.begin(), _systems.end(),
                    [](auto& a, auto& b) { return a->order() < b->order(); });
+  // A pass already walking the old list keeps it alive until it ends.
+  auto order = std::make_shared<std::vector<WorldSystem*>>();
+  for (auto& s : _systems) order->push_back(s.get());
+  _systemOrder = std::move(order);
 }
 
 // ---------------------------------------------------------------- the frame

@@ -131,7 +131,14 @@ class World {
   void CompactRoutines();
   void FreeObject(GameObject* o);
   void CompactPhases();
-  std::vector<WorldSystem*> SystemSnapshot() const;
+  /// The systems in order as they stand when a pass over them begins: one added during the
+  /// pass (a tween started from a contact) waits for the next. Copying it does not allocate.
+  struct SystemList {
+    std::shared_ptr<const std::vector<WorldSystem*>> list;
+    std::vector<WorldSystem*>::const_iterator begin() const { return list->begin(); }
+    std::vector<WorldSystem*>::const_iterator end() const { return list->end(); }
+  };
+  SystemList SystemSnapshot() const { return {_systemOrder}; }
 
   TimeState _time;
   int _currentSceneId = 0;
@@ -146,6 +153,7 @@ class World {
   std::vector<Component*> _componentDestroyQueue;
   std::vector<DelayedDestroy> _delayed;
   std::vector<std::unique_ptr<WorldSystem>> _systems;
+  std::shared_ptr<const std::vector<WorldSystem*>> _systemOrder = std::make_shared<std::vector<WorldSystem*>>();
   World* _previousCurrent = nullptr;
   bool _iteratingRoutines = false;
   int _resumeDepth = 0;

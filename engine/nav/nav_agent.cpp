@@ -127,6 +127,15 @@ Vec3 NavMeshAgent::velocity() const { return _state.p->velocity; }
 void NavMeshAgent::SetVelocity(Vec3 v) { _state.p->velocity = v; }
 Vec3 NavMeshAgent::desiredVelocity() const { return _state.p->desiredVelocity; }
 Vec3 NavMeshAgent::nextPosition() const { return _state.p->position; }
+void NavMeshAgent::SetNextPosition(Vec3 position) {
+  NavSystem* sys = System();
+  auto& s = *_state.p;
+  if (!sys || !sys->navMesh() || !s.onMesh || s.meshGeneration != sys->meshGeneration()) return;
+  const NavMesh::Impl& m = sys->navMesh()->impl();
+  Vec3 target = position - math::kUp * baseOffset;
+  s.corridor.movePosition(Ptr(target), m.query, &m.filter);
+  s.position = ToVec3(s.corridor.getPos());
+}
 bool NavMeshAgent::isOnNavMesh() const { return _state.p->onMesh; }
 
 bool NavMeshAgent::WriteState(nlohmann::json& out) const {

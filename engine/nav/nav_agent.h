@@ -74,6 +74,10 @@ class NavMeshAgent : public Component {
   /// The agent's point on the mesh (the transform follows it, lifted by baseOffset, when
   /// updatePosition is set).
   Vec3 nextPosition() const;
+  /// Slides the agent's mesh point toward `position` along the mesh, keeping its path: game
+  /// code that moves the object itself (a capsule mover, with updatePosition off) keeps the
+  /// agent with it this way.
+  void SetNextPosition(Vec3 position);
   bool isOnNavMesh() const;
 
   /// Moves the agent to the mesh point nearest `position` at once and drops its path; false

@@ -1,5 +1,7 @@
 #include "engine/nav/nav_system.h"
 
+#include <DetourProximityGrid.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -25,6 +27,32 @@ const NavMeshSurface* FindSurface(const ObjectDesc& o) {
 
 }  // namespace
 
+namespace detail {
+/// Detour's proximity grid over the agents that avoid others, rebuilt every step.
+struct NeighbourGrid {
+  dtProximityGrid* grid = dtAllocProximityGrid();
+  int capacity = 0;
+  float cellSize = 0;
+  std::vector<unsigned short> found;
+  ~NeighbourGrid() { dtFreeProximityGrid(grid); }
+  /// Ready for `count` agents whose radius is at most `maxRadius`; false when it cannot hold them.
+  bool Prepare(int count, float maxRadius) {
+    const float cell = std::max(2 * maxRadius, 0.1f);
+    if (count > capacity || cell > cellSize * 1.5f || cell < cellSize * 0.5f) {
+      capacity = std::max(count, 2 * capacity);
+      cellSize = cell;
+      if (!grid->init(std::max(capacity, 16), cellSize)) return false;
+      found.resize(size_t(capacity));
+    }
+    grid->clear();
+    return true;
+  }
+};
+}  // namespace detail
+
+NavSystem::NavSystem(World& world) : _world(world), _grid(std::make_unique<detail::NeighbourGrid>()) {}
+NavSystem::~NavSystem() = default;
+
 NavSystem& NavSystem::Of(World& world) {
   if (auto* s = world.GetSystem<NavSystem>()) return *s;
   auto owned = std::make_unique<NavSystem>(world);
@@ -35,24 +63,46 @@ NavSystem& NavSystem::Of(World& world) {
 
 void NavSystem::Animate(float dt) {
   if (!(dt > 0) || !_mesh) return;
-  // Agents only move themselves, but a snapshot keeps the loop safe whatever they touch.
-  std::vector<NavMeshAgent*> moved;
-  for (NavMeshAgent* a : std::vector<NavMeshAgent*>(_agents))
-    if (std::find(_agents.begin(), _agents.end(), a) != _agents.end() && a->Step(*_mesh, _generation, dt))
-      moved.push_back(a);
-  Separate(moved);
-  for (NavMeshAgent* a : moved) a->Apply(dt);
+  // Agents only move themselves; one that leaves meanwhile is skipped (its slot reads null).
+  _moved.clear();
+  _stepping = true;
+  const size_t count = _agents.size();
+  for (size_t i = 0; i < count; ++i)
+    if (NavMeshAgent* a = _agents[i]; a && a->Step(*_mesh, _generation, dt)) _moved.push_back(a);
+  Separate(_moved);
+  for (NavMeshAgent* a : _moved) a->Apply(dt);
+  _stepping = false;
+  std::erase(_agents, nullptr);
 }
 
 void NavSystem::Separate(const std::vector<NavMeshAgent*>& agents) {
   constexpr float kSameFloor = 1.5f;  // metres of height between agents that can touch
-  std::vector<Vec3> push(agents.size(), Vec3(0));
+  float maxRadius = 0;
+  for (NavMeshAgent* a : agents)
+    if (a->avoidOthers) maxRadius = std::max(maxRadius, a->radius);
+  if (!(maxRadius > 0) || agents.size() > 0xffff || !_grid->Prepare(int(agents.size()), maxRadius)) return;
+  dtProximityGrid& grid = *_grid->grid;
+  for (size_t i = 0; i < agents.size(); ++i)
+    if (agents[i]->avoidOthers) {
+      const Vec3 p = agents[i]->nextPosition();
+      grid.addItem((unsigned short)i, p.x, p.z, p.x, p.z);
+    }
+  _push.assign(agents.size(), Vec3(0));
+  std::vector<Vec3>& push = _push;
   bool any = false;
   for (size_t i = 0; i < agents.size(); ++i) {
     if (!agents[i]->avoidOthers) continue;
     const Vec3 pi = agents[i]->nextPosition();
-    for (size_t j = i + 1; j < agents.size(); ++j) {
-      if (!agents[j]->avoidOthers) continue;
+    const float reach = agents[i]->radius + maxRadius;
+    int n = grid.queryItems(pi.x - reach, pi.z - reach, pi.x + reach, pi.z + reach, _grid->found.data(),
+                            int(_grid->found.size()));
+    // Later agents only, in their order: each pair is seen once and pushes add up as they
+    // would pair by pair.
+    auto* near = _grid->found.data();
+    std::sort(near, near + n);
+    for (int k = 0; k < n; ++k) {
+      const size_t j = near[k];
+      if (j <= i) continue;
       const Vec3 pj = agents[j]->nextPosition();
       if (std::abs(pi.y - pj.y) > kSameFloor) continue;
       Vec3 d{pi.x - pj.x, 0, pi.z - pj.z};
@@ -84,7 +134,12 @@ void NavSystem::Add(NavMeshAgent* agent) {
   if (std::find(_agents.begin(), _agents.end(), agent) == _agents.end()) _agents.push_back(agent);
 }
 
-void NavSystem::Remove(NavMeshAgent* agent) { std::erase(_agents, agent); }
+void NavSystem::Remove(NavMeshAgent* agent) {
+  auto it = std::find(_agents.begin(), _agents.end(), agent);
+  if (it == _agents.end()) return;
+  if (_stepping) *it = nullptr;
+  else _agents.erase(it);
+}
 
 void RegisterNavTypes() {
   RegisterRecord<NavMeshSettings>("NavMeshSettings")

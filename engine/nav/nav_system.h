@@ -16,6 +16,9 @@ namespace rf {
 class NavMeshAgent;
 class SceneManager;
 struct SceneDesc;
+namespace detail {
+struct NeighbourGrid;
+}
 
 /// A scene's navmesh settings; a scene needs at most one.
 class NavMeshSurface : public Component {
@@ -28,7 +31,8 @@ class NavMeshSurface : public Component {
 
 class NavSystem : public WorldSystem {
  public:
-  explicit NavSystem(World& world) : _world(world) {}
+  explicit NavSystem(World& world);
+  ~NavSystem() override;
   /// The world's navigation, installed on first use.
   static NavSystem& Of(World& world);
 
@@ -52,13 +56,19 @@ class NavSystem : public WorldSystem {
   friend class NavMeshAgent;
   void Add(NavMeshAgent* agent);
   void Remove(NavMeshAgent* agent);
-  /// Pushes overlapping agents apart (each takes half of the overlap).
+  /// Pushes overlapping agents apart (each takes half of the overlap). Neighbours come from a
+  /// proximity grid, so the cost grows with the number of agents, not with its square.
   void Separate(const std::vector<NavMeshAgent*>& agents);
 
   World& _world;
   std::shared_ptr<NavMesh> _mesh;
   uint64_t _generation = 0;
-  std::vector<NavMeshAgent*> _agents;
+  std::vector<NavMeshAgent*> _agents;  // null where one left during a step (compacted after)
+  bool _stepping = false;
+  // Kept from frame to frame, so that steps do not allocate.
+  std::vector<NavMeshAgent*> _moved;
+  std::vector<Vec3> _push;
+  std::unique_ptr<detail::NeighbourGrid> _grid;
 };
 
 /// Registers NavMeshSurface, NavMeshAgent and NavMeshSettings with the scene reflection

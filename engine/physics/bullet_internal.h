@@ -7,6 +7,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -154,16 +155,21 @@ struct PhysicsSystem::Impl {
     Handle<Collider> a, b;
     bool trigger = false;
   };
-  /// Touching pairs in the order Bullet reported them (so events come in a repeatable order).
+  /// Touching pairs in the order Bullet reported them (so events come in a repeatable order),
+  /// with an open-addressing index: refilled every fixed step, it allocates only while it grows.
   struct Touching {
     std::vector<std::pair<detail::PairKey, Touch>> list;
-    std::unordered_map<detail::PairKey, size_t, detail::PairKeyHash> index;
-    bool contains(const detail::PairKey& k) const { return index.contains(k); }
-    void add(const detail::PairKey& k, Touch t) {
-      if (index.try_emplace(k, list.size()).second) list.emplace_back(k, std::move(t));
-    }
+    bool contains(const detail::PairKey& k) const;
+    void add(const detail::PairKey& k, Touch t);
+    void clear();
+
+   private:
+    size_t Find(const detail::PairKey& k) const;  // the slot holding `k`, or the empty one it would take
+    void Grow();
+    std::vector<uint32_t> _slots;  // 0: empty; otherwise an index into `list`, plus one
   };
   Touching touching;
+  Touching touchingNext;  // filled by the next step, then swapped in
   enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter };
   struct Event {
     EventKind kind;
@@ -171,6 +177,11 @@ struct PhysicsSystem::Impl {
     Collision collision;
   };
   std::vector<Event> events;
+  /// Reused by queries (main thread only), so that they do not allocate.
+  std::vector<Collider*> queryScratch;
+  /// Reused by the passes over bodies after a step and around the IK pass.
+  std::vector<detail::PhysicsBody*> bodyScratch;
+  std::vector<bool> restoreScratch;
 
   // Structure.
   void MarkCollider(Collider& c);
@@ -211,9 +222,21 @@ namespace detail {
 /// True when `point` lies inside the convex collider `child` of `body` (meshes and terrains
 /// never contain points: their back faces are ignored instead).
 bool ContainsPoint(const PhysicsBody& body, const ChildShape& child, const btVector3& point);
+/// Whether a sphere overlaps the convex collider `child` of `body` (touching counts); nullopt
+/// for meshes and terrains, which need Bullet's own test.
+std::optional<bool> SphereOverlaps(const PhysicsBody& body, const ChildShape& child, const btVector3& center,
+                                   float radius);
 /// Whether bodies on these layer sets collide under the layer matrix.
 bool LayersCollide(uint32_t a, uint32_t b);
 uint64_t LayerMatrixGeneration();
+/// Where the segment `from`-`to` enters the box, sphere or capsule `child` of `body`, worked out
+/// in closed form: true with the fraction along the segment and the world normal, false for a
+/// miss, nullopt for other shapes and for segments that start inside (Bullet decides those).
+std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& child, const btVector3& from,
+                                 const btVector3& to, float& fraction, btVector3& normal);
+/// For closest-hit ray callbacks, from needsCollision: meets a one-shape box, sphere or capsule
+/// in closed form (keeping a closer hit); false when Bullet has to test the body itself.
+bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o);
 }  // namespace detail
 
 }  // namespace rf

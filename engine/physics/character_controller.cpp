@@ -167,7 +167,8 @@ class Mover {
       LayerMask mask;
       Ray(const btVector3& f, const btVector3& t) : ClosestRayResultCallback(f, t) {}
       bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return Blocks(static_cast<const btCollisionObject*>(proxy->m_clientObject), self, mask);
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return Blocks(o, self, mask) && !detail::ClosestRayPrimitive(const_cast<Ray&>(*this), o);
       }
     } ray(a, b);
     ray.self = _body.object.get();

@@ -2,6 +2,8 @@
 // before; new pairs become trigger-enter or collision-enter events, vanished trigger pairs become
 // trigger-exit events. The events reach the components after all the frame's steps. A collider
 // that is disabled or destroyed while touching leaves silently.
+#include <algorithm>
+
 #include "engine/physics/bullet_internal.h"
 
 namespace rf {
@@ -39,11 +41,42 @@ Collision CollisionFor(Collider* other, const PhysicsBody& otherBody) {
 
 }  // namespace
 
+size_t PhysicsSystem::Impl::Touching::Find(const detail::PairKey& k) const {
+  const size_t mask = _slots.size() - 1;
+  uint64_t h = detail::PairKeyHash{}(k);
+  h = (h ^ (h >> 32)) * 0x9E3779B97F4A7C15ull;  // spread into the low bits the mask keeps
+  for (size_t i = size_t(h ^ (h >> 29)) & mask;; i = (i + 1) & mask)
+    if (_slots[i] == 0 || list[_slots[i] - 1].first == k) return i;
+}
+
+bool PhysicsSystem::Impl::Touching::contains(const detail::PairKey& k) const {
+  return !_slots.empty() && _slots[Find(k)] != 0;
+}
+
+void PhysicsSystem::Impl::Touching::add(const detail::PairKey& k, Touch t) {
+  if ((list.size() + 1) * 2 > _slots.size()) Grow();
+  size_t i = Find(k);
+  if (_slots[i] != 0) return;
+  list.emplace_back(k, std::move(t));
+  _slots[i] = uint32_t(list.size());
+}
+
+void PhysicsSystem::Impl::Touching::clear() {
+  list.clear();
+  std::fill(_slots.begin(), _slots.end(), 0u);
+}
+
+void PhysicsSystem::Impl::Touching::Grow() {
+  _slots.assign(std::max<size_t>(64, _slots.size() * 2), 0u);
+  for (size_t n = 0; n < list.size(); ++n) _slots[Find(list[n].first)] = uint32_t(n + 1);
+}
+
 void PhysicsSystem::Impl::CollectContacts() {
   struct Fresh {
     Collision for0, for1;  // what collider 0 and collider 1 hear
   };
-  Touching now;
+  Touching& now = touchingNext;
+  now.clear();
   std::unordered_map<detail::PairKey, Fresh, detail::PairKeyHash> fresh;
   std::vector<detail::PairKey> freshOrder;
   int n = dispatcher->getNumManifolds();
@@ -104,7 +137,7 @@ void PhysicsSystem::Impl::CollectContacts() {
     events.push_back({EventKind::TriggerExit, t.a, t.b, {}});
     events.push_back({EventKind::TriggerExit, t.b, t.a, {}});
   }
-  touching = std::move(now);
+  std::swap(touching, touchingNext);
 }
 
 void PhysicsSystem::Impl::Dispatch() {

@@ -342,7 +342,8 @@ void PhysicsSystem::Impl::ShowInterpolated() {
   const TimeState& t = world.time();
   if (t.fixedDeltaTime <= 0) return;
   float alpha = std::clamp(float((t.time - t.fixedTime) / t.fixedDeltaTime), 0.0f, 1.0f);
-  std::vector<detail::PhysicsBody*> shown;
+  std::vector<detail::PhysicsBody*>& shown = bodyScratch;
+  shown.clear();
   for (auto& b : bodies) {
     if (!b->Dynamic() || !b->inWorld || !b->ownerHandle || !b->object->isActive()) continue;
     Rigidbody* rb = b->rigidbodyHandle.Get();
@@ -361,11 +362,13 @@ void PhysicsSystem::Impl::ShowInterpolated() {
 }
 
 void PhysicsSystem::Impl::RestoreInterpolated() {
-  std::vector<detail::PhysicsBody*> shown;
+  std::vector<detail::PhysicsBody*>& shown = bodyScratch;
+  shown.clear();
   for (auto& b : bodies)
     if (b->shownVersion) shown.push_back(b.get());
   std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->depth < b->depth; });
-  std::vector<bool> restore(shown.size());
+  std::vector<bool>& restore = restoreScratch;
+  restore.assign(shown.size(), false);
   // Moved by game code since (an end-of-frame routine): that move wins.
   for (size_t i = 0; i < shown.size(); ++i)
     restore[i] = shown[i]->ownerHandle && shown[i]->owner->transform().version() == shown[i]->shownVersion;
@@ -381,7 +384,8 @@ void PhysicsSystem::Impl::RestoreInterpolated() {
 }
 
 void PhysicsSystem::Impl::WriteBack() {
-  std::vector<detail::PhysicsBody*> moving;
+  std::vector<detail::PhysicsBody*>& moving = bodyScratch;
+  moving.clear();
   for (auto& b : bodies)
     if (b->Dynamic() && b->inWorld && b->object->isActive() && b->ownerHandle)
       moving.push_back(b.get());

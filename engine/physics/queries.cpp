@@ -3,6 +3,7 @@
 // stops its ground check.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/physics/bullet_internal.h"
 
@@ -59,7 +60,37 @@ struct RayQuery : btCollisionWorld::RayResultCallback {
   Found closest;
   std::vector<Found> hits;
 
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(proxy); }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!filter.Accepts(proxy)) return false;
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(o);
+    if (b->compound || b->children.size() != 1) return true;
+    // A one-shape body the ray starts in is passed through: no need to intersect it at all.
+    if (detail::ContainsPoint(*b, b->children[0], from)) return false;
+    // Boxes, spheres and capsules are met here in closed form, sparing Bullet's iterative cast.
+    float fraction = 1;
+    btVector3 normal;
+    auto hit = detail::RayPrimitive(*b, b->children[0], from, to, fraction, normal);
+    if (!hit) return true;
+    if (*hit) const_cast<RayQuery*>(this)->Record(o, b, 0, fraction, normal);
+    return false;
+  }
+
+  void Record(const btCollisionObject* o, const PhysicsBody* b, int child, float fraction, const btVector3& n) {
+    Collider* c = filter.ColliderOf(b, child);
+    if (!c) return;
+    Found f{c, b, fraction, from.lerp(to, fraction), n};
+    if (all) {
+      auto it = std::find_if(hits.begin(), hits.end(), [c](auto& h) { return h.collider == c; });
+      if (it == hits.end()) hits.push_back(f);
+      else if (f.fraction < it->fraction) *it = f;
+      return;
+    }
+    if (fraction >= m_closestHitFraction) return;
+    closest = f;
+    m_collisionObject = o;
+    m_closestHitFraction = fraction;
+  }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(r.m_collisionObject);
@@ -68,17 +99,8 @@ struct RayQuery : btCollisionWorld::RayResultCallback {
     if (!c || detail::ContainsPoint(*b, ChildShapeOf(b, child), from)) return m_closestHitFraction;
     btVector3 n = normalInWorld ? r.m_hitNormalLocal
                                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    Found f{c, b, float(r.m_hitFraction), from.lerp(to, r.m_hitFraction), n.normalized()};
-    if (all) {
-      auto it = std::find_if(hits.begin(), hits.end(), [c](auto& h) { return h.collider == c; });
-      if (it == hits.end()) hits.push_back(f);
-      else if (f.fraction < it->fraction) *it = f;
-      return m_closestHitFraction;
-    }
-    closest = f;
-    m_collisionObject = r.m_collisionObject;
-    m_closestHitFraction = r.m_hitFraction;
-    return r.m_hitFraction;
+    Record(r.m_collisionObject, b, child, float(r.m_hitFraction), n.normalized());
+    return m_closestHitFraction;
   }
 };
 
@@ -111,16 +133,49 @@ struct OverlapQuery : btCollisionWorld::ContactResultCallback {
   }
 };
 
+/// A sphere swept from `start`: the colliders the sphere overlaps there are passed through.
+/// Which those are is settled as Bullet's broadphase offers each body, before its narrow phase:
+/// a sweep that starts inside a body (a character's ground check inside its own capsule) would
+/// otherwise run the costly deep-penetration solver only to throw the hit away.
 struct SweepQuery : btCollisionWorld::ConvexResultCallback {
   Filter filter;
-  const std::vector<Collider*>* ignore = nullptr;
+  btVector3 start;
+  float radius = 0;
+  btCollisionWorld* world = nullptr;
+  btCollisionObject* probe = nullptr;  // the start sphere, for bodies of triangles
+  std::vector<Collider*>* ignore = nullptr;  // parts of compound bodies the sphere starts in
   Found closest;
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.Accepts(proxy); }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!filter.Accepts(proxy)) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(o);
+    size_t inside = 0;
+    for (size_t i = 0; i < b->children.size(); ++i) {
+      if (!StartsIn(*b, int(i), o)) continue;
+      ++inside;
+      if (b->compound) ignore->push_back(b->children[i].collider.Get());
+    }
+    return inside < b->children.size();
+  }
+  bool StartsIn(const PhysicsBody& b, int child, btCollisionObject* o) const {
+    const detail::ChildShape& c = b.children[size_t(child)];
+    if (auto overlaps = detail::SphereOverlaps(b, c, start, radius)) return *overlaps;
+    // Meshes and heightfields: Bullet's own test, for this one body.
+    struct Touch : btCollisionWorld::ContactResultCallback {
+      bool any = false;
+      btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                               const btCollisionObjectWrapper*, int, int) override {
+        any = any || cp.getDistance() <= 0;
+        return 0;
+      }
+    } touch;
+    world->contactPairTest(probe, o, touch);
+    return touch.any;
+  }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
     const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(r.m_hitCollisionObject);
     Collider* c = filter.ColliderOf(b, ChildOf(b, r.m_localShapeInfo));
-    if (!c || (ignore && std::find(ignore->begin(), ignore->end(), c) != ignore->end()))
-      return m_closestHitFraction;
+    if (!c || std::find(ignore->begin(), ignore->end(), c) != ignore->end()) return m_closestHitFraction;
     btVector3 n = normalInWorld
                       ? r.m_hitNormalLocal
                       : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -156,6 +211,148 @@ bool ContainsPoint(const PhysicsBody& body, const ChildShape& child, const btVec
     }
     default: return false;
   }
+}
+
+std::optional<bool> SphereOverlaps(const PhysicsBody& body, const ChildShape& child, const btVector3& center,
+                                   float radius) {
+  if (!child.btShape) return false;
+  btTransform world = body.object->getWorldTransform();
+  if (body.compound) world = world * child.local;
+  btVector3 p = world.invXform(center);
+  switch (child.shape.kind) {
+    case ColliderShape::Kind::Box: {
+      btVector3 h = static_cast<const btBoxShape&>(*child.btShape).getHalfExtentsWithMargin();
+      btVector3 q(std::clamp(float(p.x()), -float(h.x()), float(h.x())),
+                  std::clamp(float(p.y()), -float(h.y()), float(h.y())),
+                  std::clamp(float(p.z()), -float(h.z()), float(h.z())));
+      return (p - q).length2() <= radius * radius;
+    }
+    case ColliderShape::Kind::Sphere: {
+      float r = static_cast<const btSphereShape&>(*child.btShape).getRadius() + radius;
+      return p.length2() <= r * r;
+    }
+    case ColliderShape::Kind::Capsule: {
+      auto& cap = static_cast<const btCapsuleShape&>(*child.btShape);
+      int axis = cap.getUpAxis();
+      float half = cap.getHalfHeight();
+      btVector3 q(0, 0, 0);
+      q[axis] = std::clamp(float(p[axis]), -half, half);
+      float r = cap.getRadius() + radius;
+      return (p - q).length2() <= r * r;
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& child, const btVector3& from,
+                                 const btVector3& to, float& fraction, btVector3& normal) {
+  if (!child.btShape) return std::nullopt;
+  btTransform world = body.object->getWorldTransform();
+  if (body.compound) world = world * child.local;
+  const btVector3 p = world.invXform(from);
+  const btVector3 d = world.invXform(to) - p;
+  // Where the segment p + t d (t in 0..1) enters a sphere of radius r about c; nullopt when it
+  // starts inside (Bullet decides those).
+  auto sphere = [&](const btVector3& c, float r, float& t, btVector3& n) -> std::optional<bool> {
+    const btVector3 o = p - c;
+    const float a = d.length2(), b = o.dot(d), cc = o.length2() - r * r;
+    if (cc <= 0) return std::nullopt;
+    const float disc = b * b - a * cc;
+    if (a < 1e-12f || disc < 0) return false;
+    t = (-b - std::sqrt(disc)) / a;
+    if (t < 0 || t > 1) return false;
+    n = (o + d * t) / r;
+    return true;
+  };
+  btVector3 n(0, 0, 0);
+  float t = 2;
+  switch (child.shape.kind) {
+    case ColliderShape::Kind::Box: {
+      const btVector3 h = static_cast<const btBoxShape&>(*child.btShape).getHalfExtentsWithMargin();
+      float tMin = 0, tMax = 1;
+      int axis = -1;
+      float sign = 0;
+      for (int i = 0; i < 3; ++i) {
+        if (std::abs(float(d[i])) < 1e-9f) {
+          if (std::abs(float(p[i])) > h[i]) return false;
+          continue;
+        }
+        float t1 = (-h[i] - p[i]) / d[i], t2 = (h[i] - p[i]) / d[i];
+        const float s = d[i] > 0 ? -1.0f : 1.0f;  // the face met first looks back at the ray
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > tMin) {
+          tMin = t1;
+          axis = i;
+          sign = s;
+        }
+        tMax = std::min(tMax, t2);
+        if (tMin > tMax) return false;
+      }
+      if (axis < 0) return std::nullopt;  // starts inside
+      t = tMin;
+      n[axis] = sign;
+      break;
+    }
+    case ColliderShape::Kind::Sphere: {
+      auto hit = sphere(btVector3(0, 0, 0), static_cast<const btSphereShape&>(*child.btShape).getRadius(), t, n);
+      if (!hit || !*hit) return hit;
+      break;
+    }
+    case ColliderShape::Kind::Capsule: {
+      auto& cap = static_cast<const btCapsuleShape&>(*child.btShape);
+      const int k = cap.getUpAxis();
+      const float half = cap.getHalfHeight(), r = cap.getRadius();
+      btVector3 pa = p, da = d;  // across the axis
+      pa[k] = 0;
+      da[k] = 0;
+      const float a = da.length2(), b = pa.dot(da), c = pa.length2() - r * r;
+      if (c <= 0 && std::abs(float(p[k])) <= half) return std::nullopt;  // starts inside the core
+      if (a > 1e-12f && c > 0) {
+        const float disc = b * b - a * c;
+        if (disc >= 0) {
+          const float tc = (-b - std::sqrt(disc)) / a;
+          if (tc >= 0 && tc <= 1 && std::abs(float(p[k] + d[k] * tc)) <= half) {
+            t = tc;
+            n = (pa + da * tc) / r;
+          }
+        }
+      }
+      for (float end : {-half, half}) {
+        btVector3 c0(0, 0, 0);
+        c0[k] = end;
+        float te = 2;
+        btVector3 ne;
+        auto hit = sphere(c0, r, te, ne);
+        if (!hit) return std::nullopt;
+        if (*hit && te < t) {
+          t = te;
+          n = ne;
+        }
+      }
+      if (t > 1) return false;
+      break;
+    }
+    default: return std::nullopt;
+  }
+  fraction = t;
+  normal = (world.getBasis() * n).normalized();
+  return true;
+}
+
+bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o) {
+  const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(o);
+  if (!b || b->compound || b->children.size() != 1) return false;
+  float fraction = 1;
+  btVector3 normal;
+  auto hit = RayPrimitive(*b, b->children[0], ray.m_rayFromWorld, ray.m_rayToWorld, fraction, normal);
+  if (!hit) return false;
+  if (*hit && fraction < ray.m_closestHitFraction) {
+    ray.m_closestHitFraction = fraction;
+    ray.m_collisionObject = o;
+    ray.m_hitNormalWorld = normal;
+    ray.m_hitPointWorld.setInterpolate3(ray.m_rayFromWorld, ray.m_rayToWorld, fraction);
+  }
+  return true;
 }
 
 }  // namespace detail
@@ -215,12 +412,20 @@ std::optional<RaycastHit> PhysicsSystem::SphereCast(Vec3 origin, float radius, V
                                                     QueryTriggerInteraction triggers) {
   float dirLength = math::Length(direction);
   if (dirLength < 1e-6f || !(maxDistance > 0) || !(radius > 0)) return std::nullopt;
-  std::vector<Collider*> inside = OverlapSphere(origin, radius, mask, triggers);
+  _impl->SyncStructure();
   float length = std::min(maxDistance, kLongest);
   btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(origin)));
   SweepQuery q;
   q.filter = {mask, HitsTriggers(triggers)};
-  q.ignore = &inside;
+  q.start = ToBt(origin);
+  q.radius = radius;
+  q.world = _impl->dynamics.get();
+  q.probe = &probe;
+  _impl->queryScratch.clear();
+  q.ignore = &_impl->queryScratch;
   btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   btTransform to(btQuaternion::getIdentity(), ToBt(origin + direction / dirLength * length));
   _impl->dynamics->convexSweepTest(&sphere, from, to, q);

@@ -21,7 +21,10 @@ struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
     if (o == chassis) return false;
     const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(o);
     if (!b || b->kind == BodyKind::Trigger || !b->inWorld) return false;
-    return LayersCollide(layers, b->layerBits);
+    if (!LayersCollide(layers, b->layerBits)) return false;
+    // Cars park for long stretches with every wheel probing every sub-step: the ground's
+    // boxes are met in closed form.
+    return !(o->hasContactResponse() && ClosestRayPrimitive(const_cast<WheelRay&>(*this), o));
   }
 };
 

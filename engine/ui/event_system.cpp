@@ -48,10 +48,24 @@ GameObject* CommonRoot(GameObject* a, GameObject* b) {
 }
 }  // namespace
 
-std::vector<EventSystem::CanvasGraphics> EventSystem::Collect(const std::vector<Canvas*>& canvases) {
-  std::vector<CanvasGraphics> out;
-  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) out.push_back({*it, UiSystem::GraphicsOf(**it)});
-  return out;
+void EventSystem::Collect(const std::vector<Canvas*>& canvases, std::vector<CanvasGraphics>& out) {
+  out.resize(canvases.size());
+  for (size_t i = 0; i < canvases.size(); ++i) {
+    CanvasGraphics& c = out[i];
+    c.canvas = canvases[canvases.size() - 1 - i];
+    c.graphics.clear();
+    UiSystem::GraphicsOf(*c.canvas, c.graphics);
+  }
+}
+
+GameObject* EventSystem::TopHit(const std::vector<CanvasGraphics>& targets, Vec2 point) {
+  for (auto& [canvas, graphics] : targets)
+    for (auto g = graphics.rbegin(); g != graphics.rend(); ++g) {
+      if (!(*g)->raycastTarget) continue;
+      RectTransform* rt = (*g)->rectTransform();
+      if (rt && rt->ContainsScreenPoint(point, false)) return (*g)->gameObject();
+    }
+  return nullptr;
 }
 
 std::vector<RaycastResult> EventSystem::Raycast(const std::vector<CanvasGraphics>& targets, Vec2 point, bool all) {
@@ -68,7 +82,9 @@ std::vector<RaycastResult> EventSystem::Raycast(const std::vector<CanvasGraphics
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(const std::vector<Canvas*>& canvases, Vec2 point) const {
-  return Raycast(Collect(canvases), point, true);
+  std::vector<CanvasGraphics> targets;
+  Collect(canvases, targets);
+  return Raycast(targets, point, true);
 }
 
 void EventSystem::Fill(Pointer& p, GameObject* hit) {
@@ -79,11 +95,11 @@ void EventSystem::Fill(Pointer& p, GameObject* hit) {
 
 void EventSystem::Process(const std::vector<Canvas*>& canvases, const InputState& input) {
   _lastOverUi.clear();
-  const std::vector<CanvasGraphics> targets = Collect(canvases);
-  auto topHit = [&](Vec2 pos) -> GameObject* {
-    auto hits = Raycast(targets, pos, false);
-    return hits.empty() ? nullptr : hits.front().object;
-  };
+  // The targets are gathered before any handler runs, and only when some pointer is tested.
+  const bool mouseTests = !input.mouseAsTouch && !input.cursorLocked();
+  if (mouseTests || !input.touches().empty()) Collect(canvases, _targets);
+  else _targets.clear();
+  auto topHit = [&](Vec2 pos) { return TopHit(_targets, pos); };
   if (!input.mouseAsTouch) {
     auto [it, fresh] = _pointers.try_emplace(kMousePointer);
     Pointer& m = it->second;

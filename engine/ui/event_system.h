@@ -60,14 +60,18 @@ class EventSystem {
     Canvas* canvas;
     std::vector<Graphic*> graphics;  // draw order
   };
-  static std::vector<CanvasGraphics> Collect(const std::vector<Canvas*>& canvases);  // top canvas first
+  /// Top canvas first; reuses the buffers already in `out`.
+  static void Collect(const std::vector<Canvas*>& canvases, std::vector<CanvasGraphics>& out);
   static std::vector<RaycastResult> Raycast(const std::vector<CanvasGraphics>& targets, Vec2 point, bool all);
+  /// The object of the top-most raycast target under the point, or null.
+  static GameObject* TopHit(const std::vector<CanvasGraphics>& targets, Vec2 point);
   void Press(Pointer& p, GameObject* hit);
   void Release(Pointer& p, GameObject* hit);
   void Drag(Pointer& p);
   void EnterExit(Pointer& p, GameObject* target);
   void Fill(Pointer& p, GameObject* hit);
 
+  std::vector<CanvasGraphics> _targets;  // this frame's, kept so that frames do not allocate
   std::map<int, Pointer> _pointers;
   std::map<int, bool> _lastOverUi;  // touches lifted this frame
 };

@@ -43,9 +43,16 @@ void UiSystem::OnObjectDestroyed(GameObject& object) {
 }
 
 std::vector<Canvas*> UiSystem::SortedCanvases() const {
-  std::vector<Canvas*> out = _canvases;
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  std::vector<Canvas*> out;
+  SortCanvases(out);
   return out;
+}
+
+void UiSystem::SortCanvases(std::vector<Canvas*>& out) const {
+  out.assign(_canvases.begin(), _canvases.end());
+  // Insertion sort: stable, and a handful of canvases needs no scratch buffer.
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && out[j]->sortOrder < out[j - 1]->sortOrder; --j) std::swap(out[j], out[j - 1]);
 }
 
 std::vector<Graphic*> UiSystem::GraphicsOf(Canvas& canvas) {
@@ -53,6 +60,8 @@ std::vector<Graphic*> UiSystem::GraphicsOf(Canvas& canvas) {
   CollectGraphics(canvas.gameObject(), out);
   return out;
 }
+
+void UiSystem::GraphicsOf(Canvas& canvas, std::vector<Graphic*>& out) { CollectGraphics(canvas.gameObject(), out); }
 
 void UiSystem::Layout() {
   for (Canvas* c : _canvases) {
@@ -63,9 +72,9 @@ void UiSystem::Layout() {
 
 void UiSystem::AfterPhysics() {
   Layout();
-  std::vector<Canvas*> canvases = SortedCanvases();
-  _events.Process(canvases, Input());
-  _navigation.Process(canvases, Input(), Time().unscaledDeltaTime);
+  SortCanvases(_sorted);
+  _events.Process(_sorted, Input());
+  _navigation.Process(_sorted, Input(), Time().unscaledDeltaTime);
 }
 
 namespace ui {

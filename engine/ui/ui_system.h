@@ -28,16 +28,21 @@ class UiSystem : public WorldSystem {
   UiNavigation& navigation() { return _navigation; }
   /// Live canvases, bottom-most first (sort order, then the order they were enabled in).
   std::vector<Canvas*> SortedCanvases() const;
+  /// The same into `out` (its buffer is reused).
+  void SortCanvases(std::vector<Canvas*>& out) const;
   /// Brings every canvas's rectangles up to date with the screen size and anchored positions.
   void Layout();
   /// The enabled graphics of a canvas in draw order (hierarchy order, depth first).
   static std::vector<Graphic*> GraphicsOf(Canvas& canvas);
+  /// The same, appended to `out`.
+  static void GraphicsOf(Canvas& canvas, std::vector<Graphic*>& out);
 
   void Register(Canvas* c);
   void Unregister(Canvas* c);
 
  private:
   std::vector<Canvas*> _canvases;  // in enable order
+  std::vector<Canvas*> _sorted;    // this frame's order, kept so that frames do not allocate
   EventSystem _events;
   UiNavigation _navigation;
 };

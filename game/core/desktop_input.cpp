@@ -56,6 +56,7 @@ void DesktopInput::Update() {
   InputController::VerticalRotation = isWeaponChoose ? 0 : in.GetAxis("Mouse Y") * mouseSensitivity;
   InputController::HorizontalRotation = isWeaponChoose ? 0 : in.GetAxis("Mouse X") * mouseSensitivity;
   if (isWeaponChoose) return;  // no other key acts while choosing a weapon
+  if (rf::Time().frameCount == _resumedInFrame) return;  // the press that resumed is the menu's
   if (in.GetKeyDown(pauseGameKeyCode)) Events::GamePauseRequested.Call();
   InputController::IsRun = in.GetKey(runKeyCode);
   InputController::IsBrakePressed = in.GetKey(carBrakeKeyCode);
@@ -82,6 +83,7 @@ void DesktopInput::OnGamePaused() {
   if (isCursorLocked) UnlockCursor();
 }
 void DesktopInput::OnGameResumed() {
+  _resumedInFrame = rf::Time().frameCount;
   if (isCursorLocked) LockCursor();
 }
 void DesktopInput::OnPlayerDied() {

@@ -2,6 +2,7 @@
 // Keyboard and mouse: writes the continuous input values every frame and raises the player's
 // requests. Locks the cursor while playing, frees it while paused, after death and while the
 // weapon wheel is open. The pause key pauses, and pressed again while paused resumes.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -47,6 +48,9 @@ class DesktopInput : public rf::Component {
   void Wire(bool on);
 
   bool _fireHeldFromBefore = false;  // the fire button went down before this level started
+  // The frame the game resumed in: a pad's A or B that pressed Resume on the pause panel also
+  // holds Space or C, which must not jump or crouch as play comes back.
+  uint64_t _resumedInFrame = ~uint64_t(0);
 };
 
 }  // namespace rimfire

@@ -6,7 +6,7 @@
 
 namespace rimfire {
 namespace {
-constexpr size_t kMaxLength = 400;  // a long parse error would fill the screen
+constexpr size_t kMaxLength = 120;  // a long parse error would cover the panels (the log has it all)
 }
 
 void LoadErrorNotice::Awake() {

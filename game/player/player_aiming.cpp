@@ -1,5 +1,6 @@
 // The aiming side of the player: the scope toggle, the upper body turned toward the aim target
 // while a weapon is held ready, and the left hand kept on the weapon.
+#include "engine/core/time.h"
 #include "game/core/events.h"
 #include "game/player/player_behaviour.h"
 
@@ -38,6 +39,23 @@ void PlayerBehaviour::UpdateSpineIK() {
   bool need = NeedToUseSpineIK();
   SetBool(animationsParameters.aimingBool, need);
   if (need) PositionSpine();
+  UpdateWeaponHold(need && !IsChangingWeapon());
+}
+
+void PlayerBehaviour::UpdateWeaponHold(bool raised) {
+  // The raised weapon points where the shots go, whatever the arms' pose makes of the hand: it
+  // comes up and goes down with the arms (about a sixth of a second), from and to the way the
+  // hand carries it.
+  float step = rf::Time().deltaTime * kWeaponRaiseSpeed;
+  _weaponRaise = rf::math::MoveTowards(_weaponRaise, raised ? 1.0f : 0.0f, step);
+  auto* weapon = CurrentWeaponBehaviour();
+  if (!weapon || !weapon->gameObject()->activeInHierarchy()) return;
+  Vec3 target = FirePoint;
+  // Something right in front of the muzzle would swing the weapon about: aim along the view.
+  if (auto* lookAt = IkSettings.LookAt.Get();
+      lookAt && rf::math::Length(target - weapon->transform().position()) < kNearestWeaponTarget)
+    target = lookAt->transform().position();
+  weapon->HoldToward(target, _weaponRaise);
 }
 
 void PlayerBehaviour::PositionSpine() {

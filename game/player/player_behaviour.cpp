@@ -83,11 +83,13 @@ void PlayerBehaviour::InitializeCrouch() {
 
 void PlayerBehaviour::Update() {
   if (IsAlive && !IsDrivingVehicle) {
+    Vec3 before = transform().position();
     UpdateGroundCheck();
     UpdateWalk();
     UpdateRun();
     UpdateGravity();
     UpdateMovementSpeed();
+    UpdateLocomotion(before);
   }
   UpdateFirePoint();
 }
@@ -128,8 +130,25 @@ void PlayerBehaviour::UpdateWalk() {
   float step = _movementLerpSpeed * rf::Time().deltaTime;
   _forward = rf::math::MoveTowards(_forward, InputController::VerticalMovement, step);
   _strafe = rf::math::MoveTowards(_strafe, InputController::HorizontalMovement, step);
-  SetFloat(animationsParameters.verticalMovementFloat, _forward);
-  SetFloat(animationsParameters.horizontalMovementFloat, _strafe);
+}
+
+void PlayerBehaviour::UpdateLocomotion(Vec3 before) {
+  // The steps follow the speed the body really makes: pushing into a wall stands still rather
+  // than walking in place, and sliding along it walks slower. The share eases over a tenth of
+  // a second, so one stubbed frame does not stop the cycle.
+  float dt = rf::Time().deltaTime;
+  if (dt > 0 && _intendedSpeed > kStandingSpeed) {
+    Vec3 moved = transform().position() - before;
+    float made = rf::math::Length(Vec3(moved.x, 0, moved.z)) / dt;
+    // Within a few per cent is the full speed (the mover's sums are not exact).
+    float share = made >= _intendedSpeed * 0.97f ? 1.0f : std::clamp(made / _intendedSpeed, 0.0f, 1.0f);
+    _speedShare = rf::math::MoveTowards(_speedShare, share, dt * kSpeedShareRate);
+  } else {
+    _speedShare = 1;
+  }
+  SetFloat(animationsParameters.verticalMovementFloat, _forward * _speedShare);
+  SetFloat(animationsParameters.horizontalMovementFloat, _strafe * _speedShare);
+  SetFloat(animationsParameters.moveSpeedFloat, _speedShare);
 }
 
 void PlayerBehaviour::UpdateRun() {
@@ -170,6 +189,7 @@ void PlayerBehaviour::UpdateMovementSpeed() {
   } else {
     velocity = {direction.x * m.StrafeSpeed, 0, direction.z * (IsRunning ? m.SprintSpeed : m.ForwardSpeed)};
   }
+  _intendedSpeed = rf::math::Length(velocity);
   if (_capsule) _capsule->Move(transform().TransformDirection(velocity) * rf::Time().deltaTime);
 }
 

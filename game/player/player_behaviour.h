@@ -179,8 +179,13 @@ class PlayerBehaviour : public Base {
   void UpdateRun();
   void UpdateGravity();
   void UpdateMovementSpeed();
+  /// Writes the walk parameters from the smoothed input, scaled by the share of the asked-for
+  /// speed that the move from `before` really made.
+  void UpdateLocomotion(Vec3 before);
   void UpdateFirePoint();
   void UpdateSpineIK();
+  /// Turns the weapon in hand along the line of sight while it is raised.
+  void UpdateWeaponHold(bool raised);
   void PositionSpine();
   void UpdateLeftHandIK();
   void CapsuleJump();
@@ -209,6 +214,13 @@ class PlayerBehaviour : public Base {
   float _resetGravityValue = 1.2f;
   bool _jumpingTriggered = false;
   bool _unequipPending = false;  // a change has been asked for and its unequip moment is to come
+  static constexpr float kStandingSpeed = 0.01f;    // m/s asked for below which nothing is paced
+  static constexpr float kSpeedShareRate = 10;      // per second
+  float _intendedSpeed = 0;                         // planar speed asked of the mover this frame, m/s
+  float _speedShare = 1;                            // of it, what the body really made (eased)
+  static constexpr float kWeaponRaiseSpeed = 6;     // raise per second, 0..1
+  static constexpr float kNearestWeaponTarget = 2;  // metres from the weapon
+  float _weaponRaise = 0;                           // 0 the hand's carry, 1 along the line of sight
   int _queuedSlot = -1;          // the last slot asked for during a change, taken when it ends
   int64_t _lastFireRequestFrame = -2;  // a request one frame after another is the same press
   rf::RoutineHandle _stopJumpRoutine;

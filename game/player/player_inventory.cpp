@@ -108,6 +108,7 @@ void PlayerBehaviour::PickUpWeapon(PlayerWeapon* weapon) {
   auto& slots = weaponSettings.AllWeapons;
   for (size_t i = 0; i < slots.size(); ++i) {
     if (slots[i]) continue;
+    if (auto* pickUp = ObjectOf(weapon) ? ObjectOf(weapon)->GetComponent<WeaponPickUp>() : nullptr) pickUp->Taken();
     slots[i] = weapon;
     SetCurrentWeapon(int(i));
     Events::PlayerPickedUpWeapon.Call(weapon);

@@ -86,7 +86,8 @@ void PlayerWeapon::Register() {
       .Field("WeaponRotationShooting", &WeaponScopeSettings::WeaponRotationShooting)
       .Field("Hands", &WeaponScopeSettings::Hands)
       .Field("WeaponParent", &WeaponScopeSettings::WeaponParent)
-      .Field("WeaponLocalPositionRotation", &WeaponScopeSettings::WeaponLocalPositionRotation);
+      .Field("WeaponLocalPositionRotation", &WeaponScopeSettings::WeaponLocalPositionRotation)
+      .Field("WeaponModel", &WeaponScopeSettings::WeaponModel);
   rf::RegisterComponent<PlayerWeapon>()
       .Field("models", &PlayerWeapon::models)
       .Field("BulletTemplate", &PlayerWeapon::BulletTemplate)
@@ -124,7 +125,7 @@ void HeadBob::Register() {
 }
 
 void PlayerMenuWeapon::Register() { rf::RegisterComponent<PlayerMenuWeapon>(); }
-void WeaponPickUp::Register() { rf::RegisterComponent<WeaponPickUp>(); }
+void WeaponPickUp::Register() { rf::RegisterComponent<WeaponPickUp>().Field("mass", &WeaponPickUp::mass); }
 
 void RegisterPlayerTypes() {
   PlayerBehaviour::Register();

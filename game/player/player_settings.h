@@ -77,6 +77,8 @@ struct PlayerGrenadeSettings {
 struct PlayerAnimationParameters {
   std::string verticalMovementFloat = "Forward";
   std::string horizontalMovementFloat = "Strafe";
+  /// The share of the asked-for speed the body really moves at (0..1): paces the steps.
+  std::string moveSpeedFloat = "MoveSpeed";
   std::string runBool = "IsRun";
   std::string weaponInt = "WeaponMode";
   std::string changeWeaponTrigger = "ChangeWeapon";

@@ -33,6 +33,17 @@ void PlayerWeapon::UpdateParent() {
   _startLocalRotation = t.localEulerAngles();
 }
 
+void PlayerWeapon::HoldToward(Vec3 worldPoint, float raise) {
+  if (_isScoping) return;
+  auto& t = transform();
+  t.SetLocalRotation(rf::math::FromEuler(_startLocalRotation));
+  if (raise <= 0) return;
+  Vec3 toward = worldPoint - t.position();
+  if (rf::math::Length(toward) < rf::math::kEpsilon) return;
+  rf::Quat aimed = rf::math::LookRotation(rf::math::Normalize(toward), rf::math::kUp);
+  t.SetRotation(rf::math::Slerp(t.rotation(), aimed, std::min(raise, 1.0f)));
+}
+
 void PlayerWeapon::Fire(Vec3 aimPoint) {
   if (_isScoping) {
     if (auto* pose = ScopeSettings.WeaponLocalPositionRotation.Get()) {
@@ -139,6 +150,7 @@ void PlayerWeapon::ScopeActive() {
     transform().SetLocalRotation(pose->transform().localRotation());
   }
   if (auto* hands = ScopeSettings.Hands.Get()) hands->SetActive(true);
+  if (auto* model = ScopeSettings.WeaponModel.Get()) model->SetActive(false);
   if (auto* body = scelmesh.Get()) body->SetActive(false);
   _isScoping = true;
 }
@@ -149,6 +161,7 @@ void PlayerWeapon::ScopeDisactivate() {
   transform().SetLocalPosition(_startLocalPosition);
   transform().SetLocalEulerAngles(_startLocalRotation);
   if (auto* hands = ScopeSettings.Hands.Get()) hands->SetActive(false);
+  if (auto* model = ScopeSettings.WeaponModel.Get()) model->SetActive(true);
   _isScoping = false;
   if (auto* body = scelmesh.Get()) body->SetActive(true);
 }

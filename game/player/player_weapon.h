@@ -25,6 +25,9 @@ struct WeaponScopeSettings {
   rf::Handle<rf::GameObject> WeaponParent;
   /// Its local position and rotation are the weapon's pose in the scope.
   rf::Handle<rf::GameObject> WeaponLocalPositionRotation;
+  /// The weapon's own shapes, hidden in the scope pose so that the view is the reticle's alone
+  /// (optional).
+  rf::Handle<rf::GameObject> WeaponModel;
 };
 
 class PlayerWeapon : public Base {
@@ -84,6 +87,9 @@ class PlayerWeapon : public Base {
   void ScopeDisactivate();
   /// Remembers the current parent and local pose as the hand pose.
   void UpdateParent();
+  /// Turns the weapon in the hand from its hand pose (`raise` 0) to pointing at `worldPoint`
+  /// with its top up (`raise` 1); in between, the spherical blend. Nothing in the scope pose.
+  void HoldToward(Vec3 worldPoint, float raise);
 
   void Start() override;
   void OnDisable() override;

@@ -15,6 +15,7 @@
 #include "game/enemies/soldiers/enemy_behaviour.h"
 #include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/player/player_behaviour.h"
+#include "game/vehicles/vehicle_hp.h"
 
 namespace rimfire {
 
@@ -160,6 +161,8 @@ void PlayerGrenade::AbstractImpact(const std::vector<rf::Collider*>& colliders) 
       zombie->OnGrenadeHit(this);
     else if (auto* player = o->GetComponent<PlayerBehaviour>())
       player->OnGrenadeHit(this);
+    else if (auto* car = o->GetComponentInParent<VehicleHP>())
+      car->Explode();  // a car's colliders sit below its root; it blows up once however many are hit
   }
 }
 

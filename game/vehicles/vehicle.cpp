@@ -6,14 +6,18 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/entry_points.h"
+#include "engine/core/layers.h"
+#include "engine/physics/physics.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_types.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/scene/reflect.h"
+#include "game/core/custom_extensions.h"
 #include "game/core/events.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
+#include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/vehicles/vehicle_hp.h"
 #include "game/vehicles/wheel_drive.h"
@@ -29,6 +33,11 @@ void Vehicle::Awake() {
   _wheelDrive = GetComponent<WheelDrive>();
   _rigidbody = GetComponent<rf::Rigidbody>();
   Subscribe(true);
+  // Cars meet soldiers and zombies through their capsules: the hit zones on their limbs would
+  // stop a car like posts, and corpses would toss it about.
+  auto vehicle = rf::layers::FromName(Layers::Vehicle);
+  auto zones = rf::layers::FromName(Layers::EnemyDamagable);
+  if (vehicle && zones) rf::Physics::IgnoreLayerCollision(*vehicle, *zones);
 }
 
 void Vehicle::OnDestroy() {
@@ -107,18 +116,21 @@ void Vehicle::OnGameResumed() {
 
 void Vehicle::OnGameFinished() {
   if (auto* sound = idleSound.Get()) sound->Stop();
+  // A driver killed at the wheel lets go: the car rolls to a stop instead of driving on.
+  if (WheelDrive* drive = _wheelDrive.Get(); drive && _isPlayerIn) drive->LetGo();
 }
 
 void Vehicle::OnCollisionEnter(const rf::Collision& collision) {
   // A slow touch only nudges; the soldier or zombie decides whether a hit counts (only while
   // the player drives, whichever car it is).
-  if (rf::math::Length(collision.relativeVelocity) < knockDownSpeed) return;
+  // The car's own speed counts, not the closing speed: a zombie flailing at a parked car does
+  // not run itself over.
+  rf::Vec3 otherVelocity = collision.rigidbody ? collision.rigidbody->velocity() : rf::Vec3(0);
+  rf::Vec3 before = otherVelocity - collision.relativeVelocity;
+  if (rf::math::Length(before) < knockDownSpeed) return;
   if (!KnockDown(collision.gameObject)) return;
   // A body does not stop a car like a post: it ploughs on with most of its speed.
-  rf::Rigidbody* rb = _rigidbody.Get();
-  if (!rb) return;
-  rf::Vec3 otherVelocity = collision.rigidbody ? collision.rigidbody->velocity() : rf::Vec3(0);
-  rb->SetVelocity((otherVelocity - collision.relativeVelocity) * kKnockDownKeep);
+  if (rf::Rigidbody* rb = _rigidbody.Get()) rb->SetVelocity(before * kKnockDownKeep);
 }
 
 namespace {
@@ -133,7 +145,8 @@ rf::Component* VehicleCollisionEntry(const rf::GameObject* hit) {
 }  // namespace
 
 bool Vehicle::IsKnockable(const rf::GameObject* hit) {
-  return hit && (hit->GetComponentInParent<EnemyBehaviour>() || VehicleCollisionEntry(hit));
+  return hit && (hit->GetComponentInParent<EnemyBehaviour>() || hit->GetComponentInParent<ZombieBehaviour>() ||
+                 VehicleCollisionEntry(hit));
 }
 
 bool Vehicle::KnockDown(rf::GameObject* hit) {

@@ -30,8 +30,8 @@ class Vehicle : public Base {
   rf::Handle<rf::AudioSource> idleSound;
   /// Tyres squealing under the hand brake or in a slide (optional).
   rf::Handle<rf::AudioSource> skidSound;
-  /// Closing speed at which a soldier or zombie run into is knocked down, metres per second;
-  /// a slower touch only nudges.
+  /// The car's speed at which a soldier or zombie it runs into is knocked down, metres per
+  /// second; a slower touch only nudges.
   float knockDownSpeed = 4;
   /// Sideways sliding speed, or speed under the hand brake, that makes the tyres squeal, m/s.
   float skidSpeed = 3;

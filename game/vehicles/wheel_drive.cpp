@@ -6,6 +6,7 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/scene/reflect.h"
 #include "game/core/events.h"
+#include "game/core/game_manager.h"
 #include "game/vehicles/vehicle.h"
 
 namespace rimfire {
@@ -29,7 +30,7 @@ void WheelDrive::Update() {
   // blown up or left on a slope never shows its wheels floating at the top of the springs.
   UpdateWheelShapes();
   Vehicle* vehicle = vehicleScirpt.Get();
-  if (!vehicle || !vehicle->IsPlayerIn()) return;
+  if (!vehicle || !vehicle->IsPlayerIn() || GameManager::IsGameFinished) return;
   if (!m_Wheels.empty())
     if (rf::WheelCollider* first = m_Wheels.front().Get())
       first->ConfigureVehicleSubsteps(criticalSpeed, stepsBelow, stepsAbove);
@@ -63,6 +64,14 @@ void WheelDrive::UpdateWheelShapes() {
 void WheelDrive::Brake() {
   for (auto& h : m_Wheels)
     if (rf::WheelCollider* w = h.Get()) w->brakeTorque = brakeTorque;
+}
+
+void WheelDrive::LetGo() {
+  angle = torque = 0;
+  handBrake = brakeTorque;
+  for (auto& h : m_Wheels)
+    if (rf::WheelCollider* w = h.Get()) w->steerAngle = w->motorTorque = 0;
+  Brake();
 }
 
 void WheelDrive::DeactivateBrake() {

@@ -51,6 +51,8 @@ class WheelDrive : public rf::Component {
   void Brake();
   /// Parking brake off.
   void DeactivateBrake();
+  /// The driver lets go for good (the match is over): no motor, no steering, parking brake on.
+  void LetGo();
   /// Clamps the tuning into range.
   void OnValidate();
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -111,6 +113,33 @@ TEST_F(WorldTest, ComponentAddedDuringUpdateStartsNextFrame) {
   g_calls.clear();
   world.Step(0.0f);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+// A system that, in its first AfterPhysics, adds another one ordered ahead of itself (a tween
+// service started from a contact): the pass under way runs on unchanged, the newcomer from the
+// next pass on.
+struct CountingSystem : WorldSystem {
+  int sortOrder = 0;
+  std::string name;
+  World* spawnInto = nullptr;
+  explicit CountingSystem(std::string n, int o = 0) : sortOrder(o), name(std::move(n)) {}
+  int order() const override { return sortOrder; }
+  void AfterPhysics() override {
+    g_calls.push_back(name + ".AfterPhysics");
+    if (World* w = std::exchange(spawnInto, nullptr)) w->AddSystem(std::make_unique<CountingSystem>("early", -200));
+  }
+  void Animate(float) override { g_calls.push_back(name + ".Animate"); }
+};
+
+TEST_F(WorldTest, SystemAddedDuringAPassJoinsFromTheNextPass) {
+  auto first = std::make_unique<CountingSystem>("late", 50);
+  first->spawnInto = &world;
+  world.AddSystem(std::move(first));
+  world.Step(0.01f);
+  world.Step(0.01f);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"late.AfterPhysics", "early.Animate", "late.Animate",
+                                               "early.AfterPhysics", "late.AfterPhysics", "early.Animate",
+                                               "late.Animate"}));
 }
 
 TEST_F(WorldTest, FixedStepsCatchUpAtMostAThirdOfASecond) {

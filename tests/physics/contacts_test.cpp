@@ -126,6 +126,21 @@ TEST_F(ContactsTest, CollisionEnterReachesBothSidesOnceWithTheOtherSide) {
   EXPECT_LT(ball->transform().position().z, -0.5f);  // it bounced off the capsule
 }
 
+TEST_F(ContactsTest, AYardOfCratesHearsEachLandingOnceWhileTheyRest) {
+  // Enough resting pairs that the table of touching pairs has to grow several times over.
+  GameObject* floor = Floor();
+  auto* floorLog = floor->AddComponent<ContactLog>();
+  std::vector<ContactLog*> crates;
+  for (int i = 0; i < 80; ++i) {
+    GameObject* crate = Box("crate", Vec3(float(i % 10) * 2 - 9, 1, float(i / 10) * 2 - 7), Vec3(1));
+    crate->AddComponent<Rigidbody>();
+    crates.push_back(crate->AddComponent<ContactLog>());
+  }
+  Steps(100);
+  EXPECT_EQ(floorLog->seen, std::vector<std::string>(80, "hit crate"));
+  for (ContactLog* log : crates) EXPECT_EQ(log->seen, std::vector<std::string>{"hit floor"});
+}
+
 TEST_F(ContactsTest, LayerMatrixLetsIgnoredLayersPassThroughEachOther) {
   struct Case {
     bool ignore;

@@ -125,6 +125,69 @@ TEST_F(QueriesTest, CastsPassThroughCollidersTheyStartInside) {
   EXPECT_FALSE(Physics::Raycast(Vec3(30, 0, 0), math::kForward));
 }
 
+// A sphere of 0.5 m cast from the origin along +Z toward a wall at z = 20: what it starts in is
+// passed through, what merely stands close is hit. Each row places one collider near the start.
+TEST_F(QueriesTest, SphereCastsSkipWhatTheyStartInAndHitWhatStandsBesideTheStart) {
+  struct Case {
+    const char* name;
+    std::function<void()> place;
+    const char* hit;  // the object hit first
+  };
+  const Case cases[] = {
+      {"box around the start", [this] { Box("near", Vec3(0, 0, 0.9f), Vec3(2)); }, "wall"},
+      {"box 0.2 m ahead", [this] { Box("near", Vec3(0, 0, 1.2f), Vec3(1)); }, "near"},
+      // Its bounds reach into the sphere, its faces do not.
+      {"turned box beside the start",
+       [this] { Box("near", Vec3(0.9f, 0, 0.9f), Vec3(1), 0, math::FromEuler(Vec3(0, 45, 0))); },
+       "near"},
+      {"sphere overlapping the start", [this] { Sphere("near", Vec3(0, 0, 0.7f), 0.3f); }, "wall"},
+      {"lying capsule overlapping the start",
+       [this] {
+         GameObject* o = world.CreateObject("near");
+         o->transform().SetPosition(Vec3(0, 0, 0.65f));
+         auto* c = o->AddComponent<CapsuleCollider>();
+         c->radius = 0.2f;
+         c->direction = 0;
+       },
+       "wall"},
+      {"lying capsule just ahead",
+       [this] {
+         GameObject* o = world.CreateObject("near");
+         o->transform().SetPosition(Vec3(0, 0, 0.75f));
+         auto* c = o->AddComponent<CapsuleCollider>();
+         c->radius = 0.2f;
+         c->direction = 0;
+       },
+       "near"},
+      // One body of two parts: the part around the start is skipped, the other one still hit.
+      {"compound body with a part around the start",
+       [this] {
+         GameObject* cart = world.CreateObject("cart");
+         cart->AddComponent<Rigidbody>()->isKinematic = true;
+         Box("seat", Vec3(0, 0, 0.6f), Vec3(1), 0, math::kIdentity, cart);
+         Box("near", Vec3(0, 0, 5), Vec3(1), 0, math::kIdentity, cart);
+       },
+       "near"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.Clear();
+    Box("wall", Vec3(0, 0, 20), Vec3(10, 10, 1));
+    c.place();
+    auto hit = Physics::SphereCast(Vec3(0), 0.5f, math::kForward, 30);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->gameObject->name, c.hit);
+  }
+  // Triangles: a ground check that starts in the ground passes through it, one just above it lands.
+  world.Clear();
+  world.CreateObject("ground")->AddComponent<MeshCollider>()->SetMesh(
+      {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {0, 2, 1, 0, 3, 2});
+  EXPECT_FALSE(Physics::SphereCast(Vec3(0, 0.3f, 0), 0.5f, -math::kUp, 2));
+  auto landed = Physics::SphereCast(Vec3(0, 0.6f, 0), 0.5f, -math::kUp, 2);
+  ASSERT_TRUE(landed);
+  EXPECT_NEAR(landed->distance, 0.1f, 1e-2);
+}
+
 TEST_F(QueriesTest, TriggerPolicyDecidesWhetherVolumesStopCasts) {
   GameObject* zone = Box("zone", Vec3(0, 0, 5), Vec3(4));
   zone->GetComponent<BoxCollider>()->isTrigger = true;

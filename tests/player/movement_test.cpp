@@ -56,6 +56,42 @@ TEST_F(MovementTest, PlanarSpeedFollowsStanceAndTheRunThreshold) {
   }
 }
 
+// The walk parameters follow the speed the body really makes, not the stick: walking into a
+// wall stands still instead of stepping in place, sliding along one steps slower.
+TEST_F(MovementTest, TheStepsFollowTheSpeedTheBodyReallyMakes) {
+  struct Case {
+    const char* name;
+    float yaw;  // the character's heading; the wall, if any, stands across +Z
+    bool wall;
+    float share;  // MoveSpeed once settled
+  };
+  const Case cases[] = {
+      {"open ground", 0, false, 1},
+      {"head on into a wall", 0, true, 0},
+      {"at 45 degrees along a wall", 45, true, 0.7071f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.Clear();
+    SetUp();
+    if (c.wall) {
+      auto* wall = world.CreateObject("Wall");
+      wall->transform().SetPosition({0, 1.5f, 1.5f});
+      wall->AddComponent<rf::BoxCollider>()->size = {40, 3, 1};
+    }
+    MakePlayer();
+    player->transform().SetEulerAngles({0, c.yaw, 0});
+    Step(2);
+    InputController::VerticalMovement = 1;
+    Step(60);  // well into the wall
+    EXPECT_NEAR(animator->GetFloat("MoveSpeed"), c.share, 0.03f);
+    EXPECT_NEAR(animator->GetFloat("Forward"), c.share, 0.03f);
+    InputController::VerticalMovement = 0;
+    Step(30);
+    EXPECT_NEAR(animator->GetFloat("MoveSpeed"), 1, 1e-4f);  // standing: nothing to pace
+  }
+}
+
 TEST_F(MovementTest, MovementFollowsTheCharactersFacing) {
   MakePlayer();
   player->transform().SetEulerAngles({0, 90, 0});

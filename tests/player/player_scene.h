@@ -115,7 +115,7 @@ class EventRecorder {
 inline std::shared_ptr<const rf::AnimatorController> TestController() {
   static std::shared_ptr<const rf::AnimatorController> controller = [] {
     nlohmann::json params = nlohmann::json::array();
-    for (const char* f : {"Forward", "Strafe"}) params.push_back({{"name", f}, {"type", "float"}});
+    for (const char* f : {"Forward", "Strafe", "MoveSpeed"}) params.push_back({{"name", f}, {"type", "float"}});
     for (const char* b : {"IsRun", "IsAiming", "IsJumping", "IsGrounded", "IsCrouch", "InVehicle"})
       params.push_back({{"name", b}, {"type", "bool"}});
     params.push_back({{"name", "WeaponMode"}, {"type", "int"}});

@@ -212,6 +212,9 @@ TEST(GameFlow, PadDrivesThePausePanel) {
     EXPECT_EQ(t.Frame("GamePaused"), 20);
     EXPECT_EQ(t.Frame(c.expected), c.at);
     EXPECT_EQ(t.Count("GameResumeRequested") + t.Count("GameReplayRequested") + t.Count("GameLoadHomeSceneRequested"), 1);
+    // A and B also hold Space and C: the press that works the panel neither jumps nor crouches.
+    EXPECT_EQ(t.Count("JumpRequested"), 0);
+    EXPECT_EQ(t.Count("CrouchRequested"), 0);
   }
 }
 

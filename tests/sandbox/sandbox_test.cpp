@@ -267,7 +267,7 @@ TEST(SandboxLevel, ReplayAndHomeLeaveThroughTheLoadingPanel) {
 }
 
 TEST(HomeScene, PlayLoadsTheSandbox) {
-  // The Play button sits left of centre: 128..688 x 416..544 in reference units.
+  // The Play button sits left of centre: 106..666 x 416..544 in reference units.
   Trace t = RunGame("home", 100000, {Click(10, json::array({408.0 / 1920, 480.0 / 1080}))}, [](rf::World&, long) {},
                     [](rf::World&) { return rf::SceneManager::Current()->activeScene().buildIndex == 1; });
   std::vector<int> loaded;

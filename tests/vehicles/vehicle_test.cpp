@@ -11,7 +11,10 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "game/core/custom_extensions.h"
+#include "game/core/game_manager.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
+#include "game/projectiles/grenade.h"
+#include "game/enemies/zombies/zombie_behaviour.h"
 #include "engine/core/layers.h"
 #include "tests/vehicles/vehicle_scene.h"
 
@@ -156,6 +159,41 @@ TEST_F(VehicleSceneTest, SteeringLeftTurnsLeftAndRightTurnsRight) {
     }
 }
 
+TEST_F(VehicleSceneTest, AHardTurnAtSpeedRollsTheTallPickupButNotTheHatchback) {
+  struct Case {
+    const char* what;
+    const char* path;
+    float runUp;  // seconds of full throttle before the wheel is thrown over
+    bool rolls;
+  };
+  const Case cases[] = {
+      {"the pickup at about 18 m/s", kPickup, 8, true},
+      {"the pickup at about 13 m/s", kPickup, 5, false},
+      {"the hatchback at about 22 m/s", kHatchback, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.Clear();
+    SetUp();
+    Vehicle* car = LoadCar(c.path);
+    LoadPlayer({-2.5f, 0, 0}, 90);
+    Seconds(0.5f);
+    GetIn(*car);
+    InputController::VerticalMovement = 1;
+    Seconds(c.runUp);
+    InputController::HorizontalMovement = 1;
+    float lowest = 1;
+    for (int i = 0; i < 180; ++i) {
+      Step();
+      lowest = std::min(lowest, car->transform().up().y);
+    }
+    if (c.rolls)
+      EXPECT_LT(lowest, 0.2f);  // on its side or its roof
+    else
+      EXPECT_GT(lowest, 0.9f);
+  }
+}
+
 TEST_F(VehicleSceneTest, TorquesGoToTheWheelsTheDriveTypeNames) {
   struct Case {
     DriveType type;
@@ -217,6 +255,25 @@ TEST_F(VehicleSceneTest, EnginePitchRisesWithSpeedAndPauseSilencesIt) {
   EXPECT_FALSE(engine->isPlaying());
   Events::GameResumed.Call();
   EXPECT_FALSE(engine->isPlaying());
+}
+
+TEST_F(VehicleSceneTest, ADriverKilledAtTheWheelLetsGoAndTheCarStops) {
+  rf::GameObject* flow = world.CreateObject("GameManager");
+  flow->AddComponent<GameManager>();
+  Vehicle* car = LoadCar(kHatchback);
+  LoadPlayer({-2, 0, 0}, 90);
+  Seconds(0.5f);
+  GetIn(*car);
+  InputController::VerticalMovement = 1;
+  Seconds(3);
+  ASSERT_GT(car->Speed(), 8);
+  player->DecreaseHP(player->hp);  // shot through the window
+  ASSERT_TRUE(GameManager::IsGameFinished);
+  EXPECT_FALSE(car->idleSound->isPlaying());
+  Seconds(5);  // the throttle is still held
+  EXPECT_LT(car->Speed(), 0.3f);
+  world.Clear();
+  GameManager::IsGameFinished = false;
 }
 
 // ---------------------------------------------------------------- getting out
@@ -290,17 +347,22 @@ TEST_F(VehicleSceneTest, ACarAtSpeedKnocksDownSoldiersAndOthersAndASlowTouchDoes
   std::string error;
   rf::TemplateRef soldierTemplate = rf::LoadTemplate("assets/templates/soldier.json", error);
   ASSERT_TRUE(soldierTemplate) << error;
+  rf::TemplateRef zombieTemplate = rf::LoadTemplate("assets/templates/zombie.json", error);
+  ASSERT_TRUE(zombieTemplate) << error;
+  enum Kind { Soldier, Zombie, Walker };  // a walker answers the entry point
   struct Case {
     const char* what;
-    bool soldier;   // the shipped soldier, else a walker answering the entry point
+    Kind kind;
     float throttle;
     bool knocked;
   };
   const Case cases[] = {
-      {"a soldier run into at speed dies", true, 1, true},
-      {"a soldier touched at a crawl stands", true, 0.08f, false},
-      {"a walker run into at speed is told", false, 1, true},
-      {"a walker touched at a crawl is not", false, 0.08f, false},
+      {"a soldier run into at speed dies", Soldier, 1, true},
+      {"a soldier touched at a crawl stands", Soldier, 0.08f, false},
+      {"a zombie run into at speed dies", Zombie, 1, true},
+      {"a zombie touched at a crawl stands", Zombie, 0.08f, false},
+      {"a walker run into at speed is told", Walker, 1, true},
+      {"a walker touched at a crawl is not", Walker, 0.08f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -309,11 +371,15 @@ TEST_F(VehicleSceneTest, ACarAtSpeedKnocksDownSoldiersAndOthersAndASlowTouchDoes
     Vehicle* car = LoadCar(kHatchback);
     LoadPlayer({-2, 0, 0}, 90);
     EnemyBehaviour* soldier = nullptr;
+    ZombieBehaviour* zombie = nullptr;
     Pedestrian* walker = nullptr;
-    if (c.soldier) {
-      // Facing away, so it does not start a fight before the car arrives.
-      soldier = soldierTemplate.Instantiate(world, Vec3(0, 0, 24), rf::math::FromEuler({0, 0, 0}))->GetComponent<EnemyBehaviour>();
+    // Facing away, so they do not come for the player before the car arrives.
+    if (c.kind == Soldier) {
+      soldier = soldierTemplate.Instantiate(world, Vec3(0, 0, 24), rf::math::kIdentity)->GetComponent<EnemyBehaviour>();
       ASSERT_TRUE(soldier);
+    } else if (c.kind == Zombie) {
+      zombie = zombieTemplate.Instantiate(world, Vec3(0, 0, 24), rf::math::kIdentity)->GetComponent<ZombieBehaviour>();
+      ASSERT_TRUE(zombie);
     } else {
       rf::GameObject* o = world.CreateObject("Walker");
       o->transform().SetPosition({0, 0, 24});
@@ -325,6 +391,7 @@ TEST_F(VehicleSceneTest, ACarAtSpeedKnocksDownSoldiersAndOthersAndASlowTouchDoes
     }
     EventRecorder events;
     events.Watch(Events::EnemyKilled);
+    events.Watch(Events::ZobmieKilled);
     Seconds(0.5f);
     GetIn(*car);
     InputController::VerticalMovement = c.throttle;
@@ -334,9 +401,12 @@ TEST_F(VehicleSceneTest, ACarAtSpeedKnocksDownSoldiersAndOthersAndASlowTouchDoes
       speedAtContact = car->Speed();
     }
     Seconds(c.knocked ? 0.5f : 6);
-    if (c.soldier) {
+    if (soldier) {
       EXPECT_EQ(!soldier->IsAlive(), c.knocked);
       EXPECT_EQ(events.Count("EnemyKilled"), c.knocked ? 1 : 0);
+    } else if (zombie) {
+      EXPECT_EQ(!zombie->IsAlive(), c.knocked);
+      EXPECT_EQ(events.Count("ZobmieKilled"), c.knocked ? 1 : 0);
     } else {
       EXPECT_EQ(walker->hits, c.knocked ? 1 : 0);
     }
@@ -387,6 +457,19 @@ TEST_F(VehicleSceneTest, ACarExplodesOnceAndItsBurntShellCannotBeEntered) {
   EXPECT_TRUE(car->gameObject()->activeInHierarchy());
   player->FireHitObject = car->gameObject()->Find("Hull");
   EXPECT_FALSE(ability->CheckNearbyVehicles());
+}
+
+TEST_F(VehicleSceneTest, AGrenadeBlowsUpTheCarsInsideItsRadiusOnly) {
+  Vehicle* near = LoadCar(kHatchback, {0, 0.6f, 0});
+  Vehicle* far = LoadCar(kPickup, {12, 0.8f, 0});
+  Seconds(0.5f);
+  std::string error;
+  rf::TemplateRef grenade = rf::LoadTemplate("assets/templates/grenade.json", error);
+  ASSERT_TRUE(grenade) << error;
+  rf::GameObject* g = grenade.Instantiate(world, Vec3(0, 0.3f, 3), rf::math::kIdentity);
+  g->GetComponent<AbstractGrenade>()->Explode();
+  EXPECT_TRUE(near->GetComponent<VehicleHP>()->WasExplode());
+  EXPECT_FALSE(far->GetComponent<VehicleHP>()->WasExplode());
 }
 
 TEST_F(VehicleSceneTest, HardCrashesWearTheCarDownUntilItExplodes) {

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Runs every benchmark program of a build pinned to one core, then prints the figures the
+targets are about side by side: ours, what we compare with, the ratio and the target.
+
+usage: scripts/bench.py [BUILD_DIR] [--cpu N] [--filter REGEX]
+BENCH_CPU picks the core too (default 2); docs/benchmarks.md says what each benchmark measures."""
+import argparse
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def run_all(build, cpu, regex):
+    results = {}
+    for program in sorted(glob.glob(os.path.join(build, "bench", "bm_*"))):
+        if not os.access(program, os.X_OK):
+            continue
+        print(f"== {program}", flush=True)
+        with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as out:
+            path = out.name
+        cmd = [program, f"--benchmark_out={path}", "--benchmark_out_format=json"]
+        if regex:
+            cmd.append(f"--benchmark_filter={regex}")
+        if cpu is not None and shutil.which("taskset"):
+            cmd = ["taskset", "-c", str(cpu)] + cmd
+        subprocess.run(cmd, check=False)
+        try:
+            with open(path) as f:
+                for b in json.load(f).get("benchmarks", []):
+                    results[b["name"].split("/iterations:")[0].split("/manual_time")[0]] = b
+        except (OSError, ValueError):
+            pass
+        os.unlink(path)
+    return results
+
+
+def ms(b):
+    """A benchmark's time per iteration in milliseconds."""
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+    return b["real_time"] * scale
+
+
+def summary(r):
+    rows = []  # (figure, ours, compared with, ratio, target, verdict)
+
+    def get(name, counter=None):
+        b = r.get(name)
+        if b is None:
+            return None
+        return ms(b) if counter is None else b.get(counter)
+
+    def row(figure, ours, other=None, target="-", limit=None, on="ratio", unit="ms"):
+        """`limit` bounds the ratio (on="ratio") or our own figure (on="ours")."""
+        if ours is None:
+            return
+        ratio = ours / other if other else None
+        checked = ratio if on == "ratio" else ours
+        verdict = "" if limit is None or checked is None else ("ok" if checked <= limit else "MISSED")
+        fmt = lambda v: "-" if v is None else (f"{v:.3f} {unit}" if unit else f"{v:g}")
+        rows.append((figure, fmt(ours), fmt(other), "-" if ratio is None else f"{ratio:.2f}x", target, verdict))
+
+    row("raycasts: engine / Bullet direct", get("BM_RaycastEngine"), get("BM_RaycastBulletDirect"), "<= 1.15x", 1.15)
+    row("200 character movers", get("BM_CharacterMovers"), None, "< 1 ms", 1.0, on="ours")
+    limits = {("full", 200): 1.0, ("move", 200): 0.6, ("soldier", 200): 2.0}
+    for v in ("full", "move", "soldier"):
+        for n in (50, 200, 400):
+            name = f"BM_CrowdStress/{v}/{n}"
+            limit = limits.get((v, n))
+            row(f"crowd {v} @{n} (against the peer)" if get(name, "peer_ms") else f"crowd {v} @{n}", get(name),
+                get(name, "peer_ms"), f"<= {limit} ms" if limit else "-", limit, on="ours")
+        grow = v == "full"
+        row(f"crowd {v} growth 400/200", get(f"BM_CrowdStress/{v}/400"), get(f"BM_CrowdStress/{v}/200"),
+            "<= 2.1x" if grow else "-", 2.1 if grow else None)
+    b = r.get("BM_CrowdStress/full/200")
+    if b:
+        rows.append(("crowd full @200 counters", f"sees {b.get('sees', 0):.0f} hears {b.get('hears', 0):.0f} "
+                     f"wp {b.get('wp_switches', 0):.0f} fallen {b.get('fallen', 0):.0f}",
+                     "sees ~25000 hears ~390 wp ~1040 fallen 0", "-", "fallen 0",
+                     "ok" if b.get("fallen", 1) == 0 else "MISSED"))
+    for n in (200, 400):
+        row(f"nav agents @{n}: engine / DetourCrowd", get(f"BM_NavAgentsEngine/{n}"),
+            get(f"BM_NavAgentsDetourCrowd/{n}"), "<= 1.2x", 1.2)
+    row("nav agents engine growth 400/200", get("BM_NavAgentsEngine/400"), get("BM_NavAgentsEngine/200"), "<= 2.1x", 2.1)
+    row("nav agents DetourCrowd growth 400/200", get("BM_NavAgentsDetourCrowd/400"), get("BM_NavAgentsDetourCrowd/200"))
+    today = get("BM_SandboxFrame", "today_us")
+    row("sandbox headless frame (against before)", get("BM_SandboxFrame"), today / 1000 if today else None,
+        "<= 0.33x", 1 / 3)
+    row("sandbox headless allocations a frame", get("BM_SandboxFrame", "allocs_per_frame"),
+        get("BM_SandboxFrame", "today_allocs_per_frame"), "0", 0, on="ours", unit="")
+    levels = {"0": "shadows off", "1": "low shadows", "2": "medium shadows", "3": "high shadows"}
+    for soft in sorted(n for n in r if n.startswith("BM_SandboxFrameSoftware")):
+        level = levels.get(soft.rsplit("/", 1)[-1], soft)
+        row(f"sandbox 1280x720 software frame, {level} (against before)", get(soft, "frame_ms"),
+            get(soft, "today_frame_ms"), "<= 0.6x", 0.6)
+        row(f"sandbox software frame, {level}: sky share", get(soft, "sky_share"), get(soft, "today_sky_share"),
+            "< 0.1", 0.1, on="ours", unit="")
+
+    if not rows:
+        return
+    widths = [max(len(str(x[i])) for x in rows + [HEADER]) for i in range(len(HEADER))]
+    print()
+    for line in [HEADER] + rows:
+        print("  ".join(str(c).ljust(w) for c, w in zip(line, widths)).rstrip())
+
+
+HEADER = ("figure", "ours", "compared with", "ratio", "target", "")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("build", nargs="?", default="build/default")
+    p.add_argument("--cpu", default=os.environ.get("BENCH_CPU", "2"))
+    p.add_argument("--filter", default=None)
+    a = p.parse_args()
+    cpu = None if a.cpu in ("", "none") else a.cpu
+    summary(run_all(a.build, cpu, a.filter))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

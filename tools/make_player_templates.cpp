@@ -25,6 +25,18 @@ namespace {
 using json = nlohmann::ordered_json;
 namespace hum = rf::humanoid;
 
+// Footsteps from the feet: a 3D source of their own, so a step never cuts off another sound.
+json Feet() {
+  return {{"id", "feet"},
+          {"name", "Feet"},
+          {"components", json::array({{{"type", "AudioSource"}, {"playOnAwake", false}, {"volume", 0.45},
+                                       {"spatialBlend", 1}, {"minDistance", 2}, {"maxDistance", 40}}})}};
+}
+json Footsteps() {
+  return {{"type", "FootstepSounds"}, {"footstepLayers", {"Default"}}, {"audioSource", "feet"},
+          {"footsetpData", "assets/data/footsteps.json"}};
+}
+
 double Round(float v) { return std::round(double(v) * 10000.0) / 10000.0; }
 json Vec(rf::Vec3 v) { return {Round(v.x), Round(v.y), Round(v.z)}; }
 json Rgb(rf::Color c) { return {Round(c.r), Round(c.g), Round(c.b)}; }
@@ -280,6 +292,8 @@ json Player(rf::World& world) {
                                                       {"name", "ScopePose"},
                                                       {"transform", {{"position", Vec({0, kScopeDrop, kScopeReach})}}}}})}});
 
+  j["children"].push_back(Feet());
+
   json sounds = {{"AudioSource", "player"},
                  {"JumpSound", "assets/sounds/jump.wav"},
                  {"LandSound", "assets/sounds/land.wav"},
@@ -301,10 +315,11 @@ json Player(rf::World& world) {
       {{"type", "Animator"}, {"controller", "assets/animation/player.controller.json"}},
       {{"type", "AudioSource"}, {"playOnAwake", false}},
       player,
-      // After the player, so it reads the aim of the same frame; the driver stays visible in
-      // the seat through the car's windows.
-      {{"type", "PlayerVehicleAbility"}, {"hideSkinWhileDriving", false}, {"skin", "hips"}},
+      // After the player, so it reads the aim of the same frame. The cars' glass is dark, so
+      // the body is hidden while driving rather than folded into the seat.
+      {{"type", "PlayerVehicleAbility"}, {"hideSkinWhileDriving", true}, {"skin", "hips"}},
       {{"type", "PlayerMenuWeapon"}},
+      Footsteps(),
   });
   return j;
 }

@@ -29,6 +29,18 @@ namespace {
 using json = nlohmann::ordered_json;
 namespace hum = rf::humanoid;
 
+// Footsteps from the feet: a 3D source of their own, so a step never cuts off another sound.
+json Feet() {
+  return {{"id", "feet"},
+          {"name", "Feet"},
+          {"components", json::array({{{"type", "AudioSource"}, {"playOnAwake", false}, {"volume", 0.6},
+                                       {"spatialBlend", 1}, {"minDistance", 2}, {"maxDistance", 40}}})}};
+}
+json Footsteps() {
+  return {{"type", "FootstepSounds"}, {"footstepLayers", {"Default"}}, {"audioSource", "feet"},
+          {"footsetpData", "assets/data/footsteps.json"}};
+}
+
 constexpr float kHeadMultiplier = 4;  // a head shot with the player's rifle (20) takes 80 of 100
 
 double Round(float v) { return std::round(double(v) * 10000.0) / 10000.0; }
@@ -147,7 +159,7 @@ json Rifle() {
   json weapon = {{"type", "EnemyWeapon"},
                  {"BulletTemplate", "assets/templates/enemy_bullet.json"},
                  {"BulletPosition", "muzzle"},
-                 {"ShootFrequency", 0.55},
+                 {"ShootFrequency", 0.8},
                  {"FireSound", "gun"},
                  {"FireParticleSystem", "muzzle"}};
   // Rays and bullets pass through the rifle (its layer is left out of every cast).
@@ -209,17 +221,18 @@ json Soldier(rf::World& world) {
   FindByName(j, hum::kWeaponSocket)->operator[]("children") = json::array({Rifle()});
   j["children"].push_back(HealthBar());
   j["children"].push_back(Blood());
+  j["children"].push_back(Feet());
 
   json soldier = {
       {"type", "EnemyBehaviour"},
       {"VisionSettings", {{"fov", 80}, {"VisionPosition", "eye"}, {"VisionLayers", {"Default", "Player", "Vehicle"}}}},
-      {"WeaponSettings", {{"Weapon", "gun"}, {"TimeBeforeShot", 0.3}}},
+      {"WeaponSettings", {{"Weapon", "gun"}, {"TimeBeforeShot", 0.45}}},
       {"DeathSettings", {{"IsRagdolled", true}, {"EnemyDieTime", 20}, {"Items", {"gun"}}}},
       {"AI_Behaviour", {{"AttackMotion", "None"}, {"SearchSettings", "Search"}}},
       {"SettingsIK", {{"Spine", "spine"}, {"SpineRotation", Vec({0, 0, 0})}}},
       {"InnerAttackRadius", 28},
       {"OuterAttackRadius", 33},
-      {"MaxPlayerDetectionRadius", 120},
+      {"MaxPlayerDetectionRadius", 55},
       {"BloodEffect", "blood"}};
   j["components"] = json::array({
       {{"type", "CharacterController"}, {"height", 1.8}, {"radius", 0.35}, {"center", Vec({0, 0.9f, 0})}, {"stepOffset", 0.3}},
@@ -234,6 +247,7 @@ json Soldier(rf::World& world) {
       soldier,
       {{"type", "EnemyHealthBar"}, {"holder", "healthBar"}, {"fillImage", "healthFill"}},
       {{"type", "EnemyRadarableObject"}, {"RadarableImageTemplate", "assets/templates/hud/radar_enemy.json"}},
+      Footsteps(),
   });
   return j;
 }

@@ -29,6 +29,18 @@ namespace {
 using json = nlohmann::ordered_json;
 namespace hum = rf::humanoid;
 
+// Footsteps from the feet: a 3D source of their own, so a step never cuts off another sound.
+json Feet() {
+  return {{"id", "feet"},
+          {"name", "Feet"},
+          {"components", json::array({{{"type", "AudioSource"}, {"playOnAwake", false}, {"volume", 0.6},
+                                       {"spatialBlend", 1}, {"minDistance", 2}, {"maxDistance", 40}}})}};
+}
+json Footsteps() {
+  return {{"type", "FootstepSounds"}, {"footstepLayers", {"Default"}}, {"audioSource", "feet"},
+          {"footsetpData", "assets/data/footsteps.json"}};
+}
+
 constexpr float kHeadMultiplier = 3;  // two rifle head shots (20 x 3) and a body shot drop one
 
 double Round(float v) { return std::round(double(v) * 10000.0) / 10000.0; }
@@ -170,6 +182,7 @@ json Zombie(rf::World& world) {
   TearClothes(j);
   j["children"].push_back(HealthBar());
   j["children"].push_back(Blood());
+  j["children"].push_back(Feet());
   json zombie = {{"type", "ZombieBehaviour"},
                  {"fov", 60},
                  {"playerDetectionRadius", 75},
@@ -192,6 +205,8 @@ json Zombie(rf::World& world) {
       {{"type", "Animator"}, {"controller", "assets/animation/zombie.controller.json"}},
       zombie,
       {{"type", "ZombieHealthBar"}, {"holder", "healthBar"}, {"fillImage", "healthFill"}},
+      {{"type", "ZombieRadarableObject"}, {"RadarableImageTemplate", "assets/templates/hud/radar_zombie.json"}},
+      Footsteps(),
   });
   return j;
 }

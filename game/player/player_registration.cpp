@@ -2,6 +2,7 @@
 
 #include "engine/core/entry_points.h"
 #include "engine/scene/reflect.h"
+#include "game/player/footstep_sounds.h"
 #include "game/player/head_bob.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_menu_weapon.h"
@@ -132,6 +133,7 @@ void RegisterPlayerTypes() {
   PlayerWeapon::Register();
   WeaponSway::Register();
   HeadBob::Register();
+  FootstepSounds::Register();
   PlayerMenuWeapon::Register();
   WeaponPickUp::Register();
 }

@@ -78,7 +78,7 @@ struct Trace {
 /// many: background scene loads take real time, so a run that waits for one ends on what it
 /// waits for rather than on a frame count).
 inline Trace RunGame(const std::string& scene, int frames, json script, std::function<void(rf::World&, long)> each,
-              std::function<bool(rf::World&)> until = {}) {
+              std::function<bool(rf::World&)> until = {}, std::vector<std::string> extraArgs = {}) {
   fs::path dir = fs::temp_directory_path() / ("rimfire_sandbox_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   json events = json::array();
@@ -90,9 +90,11 @@ inline Trace RunGame(const std::string& scene, int frames, json script, std::fun
   }
   std::ofstream(dir / "input.json") << json{{"events", events}}.dump();
   bool file = scene.size() > 5 && scene.ends_with(".json");
-  auto parsed = rf::ParseArgs({"--headless", file ? "--scene-file" : "--scene", scene, "--frames", std::to_string(frames), "--input",
-                               (dir / "input.json").string(), "--trace", (dir / "trace.jsonl").string(),
-                               "--prefs", dir.string()});
+  std::vector<std::string> args = {"--headless", file ? "--scene-file" : "--scene", scene, "--frames", std::to_string(frames), "--input",
+                                   (dir / "input.json").string(), "--trace", (dir / "trace.jsonl").string(),
+                                   "--prefs", dir.string()};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  auto parsed = rf::ParseArgs(args);
   EXPECT_TRUE(parsed.options);
   // Each run starts with untouched devices, as a fresh process does (the cursor lock and held
   // keys of an earlier run would otherwise carry over).

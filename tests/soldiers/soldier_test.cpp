@@ -39,7 +39,8 @@ TEST_F(SoldierYard, APlayerSeenInTheConeIsChasedThenShotAt) {
   EXPECT_GE(events.Count("PlayerBulletHit"), 1);
   // A player standing still is hit by every shot at the weapon's pace.
   float before = player->hp;
-  Seconds(2.3f);
+  const float every = soldier->WeaponSettings.Weapon->ShootFrequency;
+  Seconds(3 * every + 0.1f);
   EXPECT_LE(player->hp, before - 30);
 }
 

@@ -76,6 +76,7 @@ TEST_F(VehicleSceneTest, GetsInOnlyWhenLookingAtTheCarsDriverSideFromCloseBy) {
     EXPECT_EQ(rig->CurrentStateName(), "CameraVehicleState");
     EXPECT_FALSE(player->CurrentWeaponBehaviour()->gameObject()->activeSelf());
     EXPECT_FALSE(playerRoot->GetComponent<rf::CharacterController>()->detectCollisions);
+    EXPECT_FALSE(ability->skin->activeSelf());  // hidden behind the dark glass
     Step(2);
     // Pinned to the seat, which rides in the car.
     Vec3 seat = car->playerSit->transform().position();
@@ -316,7 +317,8 @@ TEST_F(VehicleSceneTest, GettingOutPutsThePlayerAtTheExitPointOrTheNearestFreeSp
     Vec3 euler = playerRoot->transform().eulerAngles();
     EXPECT_NEAR(rf::math::DeltaAngle(euler.y, exit.eulerAngles().y), 0, 0.5f);
     EXPECT_NEAR(playerRoot->transform().up().y, 1, 1e-4f);
-    EXPECT_TRUE(player->CurrentWeaponBehaviour()->gameObject()->activeSelf());
+    EXPECT_TRUE(player->CurrentWeaponBehaviour()->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(ability->skin->activeSelf());
     EXPECT_EQ(rig->CurrentStateName(), "CameraPlayerState");
     auto* capsule = playerRoot->GetComponent<rf::CharacterController>();
     EXPECT_FALSE(capsule->detectCollisions);

@@ -7,6 +7,7 @@
 #include "game/enemies/soldiers/enemy_generator.h"
 #include "game/enemies/soldiers/enemy_health_bar.h"
 #include "game/enemies/soldiers/enemy_weapon.h"
+#include "game/levels/clear_objective.h"
 
 namespace rimfire {
 
@@ -66,6 +67,7 @@ void RegisterSoldierTypes() {
   EnemyGenerator::Register();
   EnemyHealthBar::Register();
   EnemyDebugDraw::Register();
+  ClearObjective::Register();
 }
 
 }  // namespace rimfire

@@ -8,6 +8,7 @@
 #include "engine/scene/reflect.h"
 #include "game/core/events.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
+#include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/player/player_behaviour.h"
 
 namespace rimfire {
@@ -148,6 +149,21 @@ void EnemyRadarableObject::OnEnemyKilled(EnemyBehaviour* killed) {
   if (killed && enemy.Get() == killed) DestroyRadarableObject();
 }
 
+void ZombieRadarableObject::Awake() {
+  RadarableObject::Awake();
+  zombie = GetComponent<ZombieBehaviour>();
+  Link(Events::ZobmieKilled, Bind<&ZombieRadarableObject::OnEnemyKilled>(this), true);
+}
+
+void ZombieRadarableObject::OnDestroy() {
+  Link(Events::ZobmieKilled, Bind<&ZombieRadarableObject::OnEnemyKilled>(this), false);
+  RadarableObject::OnDestroy();
+}
+
+void ZombieRadarableObject::OnEnemyKilled(ZombieBehaviour* killed) {
+  if (killed && zombie.Get() == killed) DestroyRadarableObject();
+}
+
 void RegisterRadar() {
   rf::RegisterComponent<Radar>()
       .Field("showTime", &CanvasElement::showTime)
@@ -157,6 +173,8 @@ void RegisterRadar() {
   RadarableObject::Register();
   auto enemy = rf::RegisterComponent<EnemyRadarableObject>();
   enemy.Inherit<RadarableObject>();
+  auto zombie = rf::RegisterComponent<ZombieRadarableObject>();
+  zombie.Inherit<RadarableObject>();
 }
 
 }  // namespace rimfire

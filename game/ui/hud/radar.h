@@ -92,6 +92,19 @@ class EnemyRadarableObject : public RadarableObject {
   void OnEnemyKilled(EnemyBehaviour* killed);
 };
 
+class ZombieBehaviour;
+
+/// A zombie on the radar: its marker goes when the zombie is killed.
+class ZombieRadarableObject : public RadarableObject {
+ public:
+  static constexpr const char* kTypeName = "ZombieRadarableObject";
+  rf::Handle<ZombieBehaviour> zombie;
+
+  void Awake() override;
+  void OnDestroy() override;
+  void OnEnemyKilled(ZombieBehaviour* killed);
+};
+
 void RegisterRadar();
 
 }  // namespace rimfire

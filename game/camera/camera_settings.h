@@ -19,6 +19,10 @@ struct PlayerCameraSettings {
   float crouchMaxAngle = 55;
   /// Added to the standing orbit height while crouching.
   rf::Vec3 crouchPivotPositionOffset{0, -0.4f, 0};
+  /// Metres between the lens and the character's body (the axis of its standing capsule) under
+  /// which the character's meshes are hidden, so that a wall pushing the lens in never shows
+  /// the inside of the body or a screen filled by its back (0 or more).
+  float hideCharacterDistance = 0.75f;
 };
 
 struct VehicleCameraSettings {

@@ -5,6 +5,7 @@
 
 #include "engine/core/random.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/reflect.h"
 #include "game/camera/camera_player_states.h"
 #include "game/camera/camera_vehicle_state.h"
@@ -67,6 +68,45 @@ void TPSCamera::Subscribe(bool on) {
 
 void TPSCamera::LateUpdate() {
   if (currentState) currentState->OnUpdate();
+  KeepLensOutOfTheBody();
+}
+
+void TPSCamera::KeepLensOutOfTheBody() {
+  bool onFoot = currentState && (currentState == playerState.get() || currentState == playerAimingState.get());
+  PlayerBehaviour* player = PlayerBehaviour::GetInstance();
+  PlayerWeapon* weapon = player ? player->CurrentWeaponBehaviour() : nullptr;
+  // Looking through a scope the weapon's pose already hides the body (and shows the reticle).
+  bool scoping = weapon && weapon->IsScoping();
+  if (!onFoot || scoping || !target || !cameraTransform) {
+    SetCharacterHidden(false);
+    return;
+  }
+  // The body is the standing capsule's axis, from the knees to the top of the head.
+  const rf::Transform& body = target->transform();
+  Vec3 low = body.position() + body.up() * 0.3f, high = body.position() + body.up() * 1.7f;
+  Vec3 lens = cameraTransform->transform().position();
+  Vec3 axis = high - low;
+  float t = rf::math::Clamp01(glm::dot(lens - low, axis) / glm::dot(axis, axis));
+  float distance = rf::math::Length(lens - (low + axis * t));
+  float limit = playerCameraSettings.hideCharacterDistance;
+  SetCharacterHidden(distance < (_characterHidden ? limit + kShowSlack : limit));
+}
+
+void TPSCamera::SetCharacterHidden(bool hidden) {
+  if (hidden == _characterHidden) return;
+  _characterHidden = hidden;
+  if (hidden) {
+    _hiddenRenderers.clear();
+    for (rf::MeshRenderer* r : target->GetComponentsInChildren<rf::MeshRenderer>(true)) {
+      if (!r->enabled()) continue;
+      r->SetEnabled(false);
+      _hiddenRenderers.emplace_back(r);
+    }
+    return;
+  }
+  for (auto& r : _hiddenRenderers)
+    if (auto* renderer = r.Get()) renderer->SetEnabled(true);
+  _hiddenRenderers.clear();
 }
 
 void TPSCamera::ChangeState(CameraState* state) {
@@ -160,6 +200,7 @@ void TPSCamera::FireCameraDeviation(const PlayerWeapon& weapon) {
 void TPSCamera::OnValidate() {
   PlayerCameraSettings& p = playerCameraSettings;
   p.normalFieldOfView = std::clamp(p.normalFieldOfView, 1.0f, 179.0f);
+  p.hideCharacterDistance = std::max(p.hideCharacterDistance, 0.0f);
   p.standMaxAngle = std::clamp(p.standMaxAngle, -90.0f, 90.0f);
   p.standMinAngle = std::clamp(p.standMinAngle, -90.0f, p.standMaxAngle);
   p.crouchMaxAngle = std::clamp(p.crouchMaxAngle, -90.0f, 90.0f);
@@ -198,7 +239,8 @@ void TPSCamera::Register() {
       .Field("standMaxAngle", &PlayerCameraSettings::standMaxAngle)
       .Field("crouchMinAngle", &PlayerCameraSettings::crouchMinAngle)
       .Field("crouchMaxAngle", &PlayerCameraSettings::crouchMaxAngle)
-      .Field("crouchPivotPositionOffset", &PlayerCameraSettings::crouchPivotPositionOffset);
+      .Field("crouchPivotPositionOffset", &PlayerCameraSettings::crouchPivotPositionOffset)
+      .Field("hideCharacterDistance", &PlayerCameraSettings::hideCharacterDistance);
   rf::RegisterRecord<VehicleCameraSettings>("VehicleCameraSettings")
       .Field("fieldOfView", &VehicleCameraSettings::fieldOfView)
       .Field("distanceToVehicle", &VehicleCameraSettings::distanceToVehicle)

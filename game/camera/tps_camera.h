@@ -14,6 +14,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/core/handle.h"
 #include "game/camera/camera_settings.h"
@@ -22,6 +23,7 @@
 
 namespace rf {
 class Camera;
+class MeshRenderer;
 }
 
 namespace rimfire {
@@ -91,6 +93,8 @@ class TPSCamera : public Base {
   std::string CurrentStateName() const;
   /// True when the rig's four objects are all present.
   bool HasLayout() const;
+  /// The character's meshes are hidden because the lens is too close to its body.
+  bool IsCharacterHidden() const { return _characterHidden; }
 
   static void Register();
 
@@ -98,6 +102,10 @@ class TPSCamera : public Base {
   void Subscribe(bool on);
   /// Moves the pivot's local position to `localTarget` with the crouch tween.
   void MovePivot(Vec3 localTarget);
+  /// Hides the character's meshes while the on-foot lens is too close to its body, shows them
+  /// again once it is clear (with a little slack, so a lens at the limit does not flicker).
+  void KeepLensOutOfTheBody();
+  void SetCharacterHidden(bool hidden);
 
   rf::Handle<rf::Camera> _camera;
   Vec3 cachedPivotLocalPos{0};
@@ -107,6 +115,9 @@ class TPSCamera : public Base {
   std::unique_ptr<NoMovementState> noMovementState;
   CameraState* currentState = nullptr;
   bool _subscribed = false;
+  static constexpr float kShowSlack = 0.1f;  // metres past the limit before the body shows again
+  bool _characterHidden = false;
+  std::vector<rf::Handle<rf::MeshRenderer>> _hiddenRenderers;
 };
 
 }  // namespace rimfire

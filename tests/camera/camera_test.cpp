@@ -12,8 +12,10 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/asset_ref.h"
 #include "engine/scene/reflect.h"
 #include "game/boot.h"
@@ -501,6 +503,35 @@ TEST_F(ShippedRigTest, FollowsTurnsCrouchesAndAimsWithThePlayer) {
   EXPECT_EQ(copied->CurrentStateName(), "CameraPlayerState");
   EXPECT_EQ(copied->target.Get(), body);
   EXPECT_TRUE(log.Messages(rf::LogLevel::Error).empty()) << log.Messages(rf::LogLevel::Error)[0];
+}
+
+// A wall pushing the lens into the body hides the character's meshes; when the lens is clear
+// again, exactly the meshes that were shown come back.
+TEST_F(ShippedRigTest, ALensPushedIntoTheBodyHidesTheCharacterUntilItIsClear) {
+  rf::GameObject* rigRoot = Load("assets/templates/camera_rig.json");
+  rf::GameObject* body = Load("assets/templates/player.json");
+  ASSERT_TRUE(rigRoot && body);
+  auto* rig = rigRoot->GetComponent<TPSCamera>();
+  rig->target = body;
+  Seconds(1);
+  auto shown = [&] {
+    int n = 0;
+    for (auto* r : body->GetComponentsInChildren<rf::MeshRenderer>(true)) n += r->enabled();
+    return n;
+  };
+  const int before = shown();
+  ASSERT_GT(before, 10);
+  EXPECT_FALSE(rig->IsCharacterHidden());
+  auto* wall = world.CreateObject("Wall");
+  wall->transform().SetPosition({0, 1.5f, -0.8f});
+  wall->AddComponent<rf::BoxCollider>()->size = {8, 3, 0.4f};
+  Seconds(0.1f);
+  EXPECT_TRUE(rig->IsCharacterHidden());
+  EXPECT_EQ(shown(), 0);
+  wall->transform().SetPosition({0, 1.5f, -2});  // the lens 1.3 m or so behind: the body shows
+  Seconds(0.1f);
+  EXPECT_FALSE(rig->IsCharacterHidden());
+  EXPECT_EQ(shown(), before);
 }
 
 }  // namespace

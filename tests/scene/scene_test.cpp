@@ -2,7 +2,10 @@
 // and nesting, the table of bad files, the asset registry, and scene switching (at once, at a
 // frame boundary, in the background behind the activation gate).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <future>
 
 #include "engine/core/log.h"
@@ -246,6 +249,16 @@ TEST_F(SceneTest, BadFilesFailAsAWholeNamingTheFileAndPath) {
 
   rf::SceneDesc missing = rf::ReadSceneFile("tests/scene/data/no_such_scene.json");
   EXPECT_EQ(missing.errors, std::vector<std::string>{"tests/scene/data/no_such_scene.json: cannot open the file"});
+}
+
+TEST_F(SceneTest, AScenePathThatIsNoRegularFileIsRefusedAtOnce) {
+  // A FIFO given as --scene-file used to hang the start-up waiting for a writer.
+  std::string dir = std::filesystem::temp_directory_path().string() + "/rimfire_scene_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir + "/level.json").c_str(), 0600), 0);
+  EXPECT_EQ(rf::ReadSceneFile(dir + "/level.json").errors, std::vector<std::string>{dir + "/level.json: is not a regular file"});
+  EXPECT_EQ(rf::ReadSceneFile(dir).errors, std::vector<std::string>{dir + ": is a folder, not a file"});
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SceneTest, TemplatesThatExpandPastTheObjectCapFailWithoutBuildingThem) {

@@ -434,10 +434,9 @@ def vehicles():
     route = [("heli_sw", "Point South-West", -48, 26, -48), ("heli_se", "Point South-East", 48, 26, -48),
              ("heli_ne", "Point North-East", 48, 30, 48), ("heli_nw", "Point North-West", -48, 28, 48)]
     return [
-        car("hatchback", "Hatchback", 19, 0.55, -23, -70,
-            "On the plaza's north-east corner, outside the clear start area, its driver's door toward the start and "
-            "its nose toward the main street: between the memorial and the east lamp, round the barricade, up to "
-            "the square."),
+        car("hatchback", "Hatchback", 5.8, 0.55, -10, 0,
+            "On the main street's east side past the memorial, facing north up the street: a clear lane by the "
+            "barricade to the square; its driver's door is on the street's middle."),
         car("pickup", "Pickup", -30, 0.8, 7, 90,
             "On the cross street west of the square, facing east toward it along a clear lane."),
         car("hatchback", "Hatchback East", 40, 0.55, 8.5, 270,

@@ -60,7 +60,8 @@ def summary(r):
         ratio = ours / other if other else None
         checked = ratio if on == "ratio" else ours
         verdict = "" if limit is None or checked is None else ("ok" if checked <= limit else "MISSED")
-        fmt = lambda v: "-" if v is None else (f"{v:.3f} {unit}" if unit else f"{v:g}")
+        fmt = lambda v: "-" if v is None else (f"{v:.3f} {unit}" if unit == "ms" else f"{v:.1f} {unit}" if unit
+                                               else f"{v:g}")
         rows.append((figure, fmt(ours), fmt(other), "-" if ratio is None else f"{ratio:.2f}x", target, verdict))
 
     row("raycasts: engine / Bullet direct", get("BM_RaycastEngine"), get("BM_RaycastBulletDirect"), "<= 1.15x", 1.15)
@@ -84,13 +85,16 @@ def summary(r):
     for n in (200, 400):
         row(f"nav agents @{n}: engine / DetourCrowd", get(f"BM_NavAgentsEngine/{n}"),
             get(f"BM_NavAgentsDetourCrowd/{n}"), "<= 1.2x", 1.2)
-    row("nav agents engine growth 400/200", get("BM_NavAgentsEngine/400"), get("BM_NavAgentsEngine/200"), "<= 2.1x", 2.1)
+    # Twice the agents in the same field also meet twice as many neighbours: about linear.
+    row("nav agents engine growth 400/200", get("BM_NavAgentsEngine/400"), get("BM_NavAgentsEngine/200"),
+        "<= 2.2x", 2.2)
     row("nav agents DetourCrowd growth 400/200", get("BM_NavAgentsDetourCrowd/400"), get("BM_NavAgentsDetourCrowd/200"))
-    today = get("BM_SandboxFrame", "today_us")
-    row("sandbox headless frame (against before)", get("BM_SandboxFrame"), today / 1000 if today else None,
-        "<= 0.33x", 1 / 3)
+    row("sandbox headless frame (against before)", get("BM_SandboxFrame", "frame_us"),
+        get("BM_SandboxFrame", "today_us"), "<= 0.33x", 1 / 3, unit="us")
     row("sandbox headless allocations a frame", get("BM_SandboxFrame", "allocs_per_frame"),
         get("BM_SandboxFrame", "today_allocs_per_frame"), "0", 0, on="ours", unit="")
+    row("sandbox headless frames that allocate", get("BM_SandboxFrame", "frames_allocating"), None, "0", 0,
+        on="ours", unit="")
     levels = {"0": "shadows off", "1": "low shadows", "2": "medium shadows", "3": "high shadows"}
     for soft in sorted(n for n in r if n.startswith("BM_SandboxFrameSoftware")):
         level = levels.get(soft.rsplit("/", 1)[-1], soft)

@@ -1,5 +1,6 @@
 #include "engine/core/entry_points.h"
 
+#include <array>
 #include <map>
 
 namespace rf {
@@ -29,11 +30,22 @@ bool EntryPoints::Invoke(Component& c, std::string_view name, const EntryArg& ar
 
 int EntryPoints::InvokeOnObject(GameObject& o, std::string_view name, const EntryArg& arg) {
   int n = 0;
-  // Copy: an entry point may add or remove components.
-  std::vector<Handle<Component>> list;
-  for (auto& c : o.components()) list.emplace_back(c.get());
-  for (auto& h : list)
+  // Copy: an entry point may add or remove components. Most objects have a handful, kept on
+  // the stack (animation events fire every few frames on every animated character).
+  constexpr size_t kInline = 16;
+  const size_t count = o.components().size();
+  std::array<Handle<Component>, kInline> inlined;
+  std::vector<Handle<Component>> spilled;
+  if (count > kInline) spilled.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = o.components()[i].get();
+    if (count > kInline) spilled.emplace_back(c);
+    else inlined[i] = Handle<Component>(c);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Handle<Component>& h = count > kInline ? spilled[i] : inlined[i];
     if (Component* c = h.Get(); c && c->enabled()) n += Invoke(*c, name, arg);
+  }
   return n;
 }
 

@@ -237,6 +237,12 @@ std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& chil
 /// For closest-hit ray callbacks, from needsCollision: meets a one-shape box, sphere or capsule
 /// in closed form (keeping a closer hit); false when Bullet has to test the body itself.
 bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o);
+/// A sphere, or a capsule lying along the motion, swept straight along an axis of the one-shape
+/// box `body` onto the face ahead, its leading end centred over that face: true with the
+/// fraction, world normal and contact point, false when it stops short; nullopt for every
+/// other case (Bullet decides those).
+std::optional<bool> SweepOntoBoxFace(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from,
+                                     const btTransform& to, float& fraction, btVector3& normal, btVector3& point);
 }  // namespace detail
 
 }  // namespace rf

@@ -33,8 +33,21 @@ struct MoverSweep : btCollisionWorld::ConvexResultCallback {
   btVector3 dir;
   btVector3 normal{0, 1, 0};
   btVector3 point{0, 0, 0};
+  const btConvexShape* shape = nullptr;
+  btTransform from, to;
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return Blocks(static_cast<const btCollisionObject*>(proxy->m_clientObject), self, mask);
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!Blocks(o, self, mask)) return false;
+    // Every fall onto level ground meets a box face head on: worked out in closed form.
+    float fraction = 1;
+    btVector3 n, p;
+    auto hit = detail::SweepOntoBoxFace(*PhysicsSystem::Impl::BodyOf(o), *shape, from, to, fraction, n, p);
+    if (!hit) return true;
+    if (*hit && fraction < m_closestHitFraction) {
+      btCollisionWorld::LocalConvexResult r(o, nullptr, n, p, fraction);
+      const_cast<MoverSweep*>(this)->addSingleResult(r, true);
+    }
+    return false;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
     btVector3 n = normalInWorld
@@ -110,6 +123,9 @@ class Mover {
       sweep.dir = ToBt(dir);
       btTransform from(btQuaternion::getIdentity(), ToBt(pos));
       btTransform to(btQuaternion::getIdentity(), ToBt(pos + motion));
+      sweep.shape = _shape;
+      sweep.from = from;
+      sweep.to = to;
       _impl.dynamics->convexSweepTest(_shape, from, to, sweep);
       if (!sweep.hasHit()) {
         pos += motion;

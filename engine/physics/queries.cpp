@@ -144,6 +144,8 @@ struct SweepQuery : btCollisionWorld::ConvexResultCallback {
   btCollisionWorld* world = nullptr;
   btCollisionObject* probe = nullptr;  // the start sphere, for bodies of triangles
   std::vector<Collider*>* ignore = nullptr;  // parts of compound bodies the sphere starts in
+  const btConvexShape* shape = nullptr;
+  btTransform fromPose, toPose;
   Found closest;
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!filter.Accepts(proxy)) return false;
@@ -155,7 +157,17 @@ struct SweepQuery : btCollisionWorld::ConvexResultCallback {
       ++inside;
       if (b->compound) ignore->push_back(b->children[i].collider.Get());
     }
-    return inside < b->children.size();
+    if (inside == b->children.size()) return false;
+    // A ground check straight down onto a level box: met in closed form.
+    float fraction = 1;
+    btVector3 normal, point;
+    auto hit = detail::SweepOntoBoxFace(*b, *shape, fromPose, toPose, fraction, normal, point);
+    if (!hit) return true;
+    if (*hit && fraction < m_closestHitFraction) {
+      btCollisionWorld::LocalConvexResult r(o, nullptr, normal, point, fraction);
+      const_cast<SweepQuery*>(this)->addSingleResult(r, true);
+    }
+    return false;
   }
   bool StartsIn(const PhysicsBody& b, int child, btCollisionObject* o) const {
     const detail::ChildShape& c = b.children[size_t(child)];
@@ -339,6 +351,51 @@ std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& chil
   return true;
 }
 
+std::optional<bool> SweepOntoBoxFace(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from,
+                                     const btTransform& to, float& fraction, btVector3& normal, btVector3& point) {
+  if (body.compound || body.children.size() != 1 || body.children[0].shape.kind != ColliderShape::Kind::Box ||
+      !body.children[0].btShape)
+    return std::nullopt;
+  const btTransform& box = body.object->getWorldTransform();
+  const btVector3 h = static_cast<const btBoxShape&>(*body.children[0].btShape).getHalfExtentsWithMargin();
+  const btVector3 motion = box.getBasis().transpose() * (to.getOrigin() - from.getOrigin());
+  const float length = motion.length();
+  if (length < 1e-6f) return std::nullopt;
+  // Straight along one of the box's axes (a fall onto level ground, a lift to a ceiling).
+  const int a = motion.absolute().maxAxis();
+  if (std::abs(float(motion[(a + 1) % 3])) > 1e-5f * length || std::abs(float(motion[(a + 2) % 3])) > 1e-5f * length)
+    return std::nullopt;
+  const float s = motion[a] > 0 ? 1.0f : -1.0f;
+  // The sphere that leads: a sphere itself, or the end of a capsule that lies along the motion.
+  float radius = 0;
+  btVector3 lead = box.invXform(from.getOrigin());
+  if (cast.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+    radius = static_cast<const btSphereShape&>(cast).getRadius();
+  } else if (cast.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+    auto& cap = static_cast<const btCapsuleShape&>(cast);
+    btVector3 axis = box.getBasis().transpose() * (from.getBasis().getColumn(cap.getUpAxis()));
+    if (std::abs(float(axis[a])) < 0.99999f) return std::nullopt;
+    radius = cap.getRadius();
+    lead[a] += s * cap.getHalfHeight();
+  } else {
+    return std::nullopt;
+  }
+  // Its centre must come down inside the face, and it must start clear of the face's plane.
+  for (int i : {(a + 1) % 3, (a + 2) % 3})
+    if (std::abs(float(lead[i])) >= h[i]) return std::nullopt;
+  const float gap = -h[a] - s * lead[a] - radius;
+  if (gap < 0) return std::nullopt;
+  if (gap > length) return false;
+  fraction = gap / length;
+  btVector3 n(0, 0, 0);
+  n[a] = -s;
+  normal = box.getBasis() * n;
+  btVector3 contact = lead;
+  contact[a] = -s * h[a];
+  point = box * contact;
+  return true;
+}
+
 bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o) {
   const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(o);
   if (!b || b->compound || b->children.size() != 1) return false;
@@ -428,6 +485,9 @@ std::optional<RaycastHit> PhysicsSystem::SphereCast(Vec3 origin, float radius, V
   q.ignore = &_impl->queryScratch;
   btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   btTransform to(btQuaternion::getIdentity(), ToBt(origin + direction / dirLength * length));
+  q.shape = &sphere;
+  q.fromPose = from;
+  q.toPose = to;
   _impl->dynamics->convexSweepTest(&sphere, from, to, q);
   if (!q.closest.collider) return std::nullopt;
   return MakeHit(q.closest, length);

@@ -60,8 +60,11 @@ struct SequenceAccess {
 
   static void Start(SequenceData& s) {
     s.started = true;
-    std::stable_sort(s.entries.begin(), s.entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.at < b.at; });
+    // Steps mostly arrive in time order: an insertion sort keeps equal times in the order they
+    // were added and, unlike a stable sort, needs no scratch buffer.
+    auto& e = s.entries;
+    for (size_t i = 1; i < e.size(); ++i)
+      for (size_t j = i; j > 0 && e[j].at < e[j - 1].at; --j) std::swap(e[j], e[j - 1]);
   }
 
   /// Sets a value tween to where it is at `time` seconds into the pass.

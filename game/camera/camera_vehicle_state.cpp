@@ -16,11 +16,11 @@ using rf::Vec3;
 namespace math = rf::math;
 
 namespace {
-constexpr float kReturnBehind = 8;  // per second, the swing back behind the car
-constexpr float kFollowInput = 800; // per second: below 800 frames a second the view follows at once
-constexpr float kLensReturn = 14;   // per second, the lens gliding back out after a wall
-constexpr float kFovEase = 2;       // per second
-constexpr float kLensRadius = 0.1f; // metres
+constexpr float kReturnBehind = 8;   // per second, the swing back behind the car
+constexpr float kFollowInput = 800;  // per second: below 800 frames a second the view follows at once
+constexpr float kLensReturn = 14;    // per second, the lens gliding back out after a wall
+constexpr float kFovEase = 2;        // per second
+constexpr float kLensRadius = 0.1f;  // metres
 
 Vec3 SignedPivotAngles(const rf::Transform& pivot) {
   Vec3 e = pivot.localEulerAngles();
@@ -88,8 +88,8 @@ void CameraVehicleState::RotateVehiclePivot() {
   float lo = s.vehiclePitchMinMax.x, hi = std::max(s.vehiclePitchMinMax.x, s.vehiclePitchMinMax.y);
   currentPivotRotation.x = std::clamp(currentPivotRotation.x - InputController::VerticalRotation, lo, hi);
   currentPivotRotation.z = 0;
-  pivot.SetLocalRotation(math::Lerp(pivot.localRotation(), math::FromEuler(currentPivotRotation),
-                                    math::Clamp01(dt * kFollowInput)));
+  pivot.SetLocalRotation(
+      math::Lerp(pivot.localRotation(), math::FromEuler(currentPivotRotation), math::Clamp01(dt * kFollowInput)));
 }
 
 void CameraVehicleState::CheckWallVehicle() {
@@ -102,14 +102,15 @@ void CameraVehicleState::CheckWallVehicle() {
   if (length > math::kEpsilon) {
     // The cast starts inside the car's own colliders, which it passes through; trigger volumes
     // are not walls.
-    auto hit = rf::Physics::SphereCast(origin, kLensRadius, offset, length, s.wallLayers,
-                                       rf::QueryTriggerInteraction::Ignore);
+    auto hit =
+        rf::Physics::SphereCast(origin, kLensRadius, offset, length, s.wallLayers, rf::QueryTriggerInteraction::Ignore);
     if (hit) {
       container.SetPosition(origin + offset / length * hit->distance);
       return;
     }
   }
-  container.SetPosition(math::Lerp(container.position(), origin + offset, math::Clamp01(rf::Time().deltaTime * kLensReturn)));
+  container.SetPosition(
+      math::Lerp(container.position(), origin + offset, math::Clamp01(rf::Time().deltaTime * kLensReturn)));
 }
 
 void CameraVehicleState::UpdateFOV() {

@@ -67,8 +67,7 @@ void Helicopter::Move() {
   // callback moves the target on.
   rf::Quat heading = target->transform().rotation();
   Sequence({Base::Move(target->transform().position(), nextPoint.moveTime).SetEase(rf::Ease::InOutQuad),
-            OnFinish([this] { UpdateNextPoint(); }),
-            Rotate(heading, TurnTime).SetEase(rf::Ease::InOutQuad),
+            OnFinish([this] { UpdateNextPoint(); }), Rotate(heading, TurnTime).SetEase(rf::Ease::InOutQuad),
             OnFinish([this] { Move(); })});
 }
 

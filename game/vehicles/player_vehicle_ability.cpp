@@ -21,8 +21,8 @@ using rf::Vec3;
 namespace math = rf::math;
 
 namespace {
-constexpr float kExitLift = 1.5f;       // metres above the exit point
-constexpr float kBodyRadius = 0.3f;     // the character's capsule
+constexpr float kExitLift = 1.5f;    // metres above the exit point
+constexpr float kBodyRadius = 0.3f;  // the character's capsule
 constexpr float kBodyHeight = 1.8f;
 
 Vehicle* VehicleOf(rf::GameObject* part) { return part ? part->GetComponentInParent<Vehicle>() : nullptr; }
@@ -32,8 +32,8 @@ bool SpotIsFree(Vec3 feet) {
   rf::LayerMask mask = rf::layers::kAll;
   if (auto player = rf::layers::FromName(Layers::Player)) mask &= ~rf::layers::Bit(*player);
   for (float h : {kBodyRadius + 0.05f, kBodyHeight * 0.5f, kBodyHeight - kBodyRadius}) {
-    for (rf::Collider* c : rf::Physics::OverlapSphere(feet + Vec3(0, h, 0), kBodyRadius, mask,
-                                                      rf::QueryTriggerInteraction::Ignore))
+    for (rf::Collider* c :
+         rf::Physics::OverlapSphere(feet + Vec3(0, h, 0), kBodyRadius, mask, rf::QueryTriggerInteraction::Ignore))
       if (c) return false;
   }
   return true;
@@ -131,9 +131,8 @@ Vec3 PlayerVehicleAbility::ExitPosition(const Vehicle& vehicle) {
   for (float reach : {1.0f, 1.6f})
     for (Vec3 dir : {right * sideSign * side, -right * sideSign * side, forward * 3.2f, -forward * 3.2f})
       spots.push_back(Vec3(centre.x, preferred.y, centre.z) + dir * reach);
-  std::stable_sort(spots.begin(), spots.end(), [&](Vec3 a, Vec3 b) {
-    return math::Length(a - preferred) < math::Length(b - preferred);
-  });
+  std::stable_sort(spots.begin(), spots.end(),
+                   [&](Vec3 a, Vec3 b) { return math::Length(a - preferred) < math::Length(b - preferred); });
   // Never through a wall: the way from the car's middle to the spot must be open.
   rf::LayerMask walls = rf::layers::kDefaultCastMask;
   if (auto own = rf::layers::FromName(Layers::Vehicle)) walls &= ~rf::layers::Bit(*own);

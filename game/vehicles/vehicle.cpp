@@ -7,9 +7,9 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/entry_points.h"
 #include "engine/core/layers.h"
-#include "engine/physics/physics.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/physics_types.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
@@ -17,7 +17,6 @@
 #include "game/core/custom_extensions.h"
 #include "game/core/events.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
-#include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/enemies/zombies/zombie_behaviour.h"
 #include "game/vehicles/vehicle_hp.h"
 #include "game/vehicles/wheel_drive.h"
@@ -27,7 +26,7 @@ namespace rimfire {
 namespace {
 constexpr const char* kVehicleCollisionEntry = "OnVehicleCollision";
 constexpr float kKnockDownKeep = 0.85f;  // of the car's speed, after running someone down
-}
+}  // namespace
 
 void Vehicle::Awake() {
   _wheelDrive = GetComponent<WheelDrive>();

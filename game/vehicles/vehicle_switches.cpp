@@ -145,9 +145,12 @@ void RegisterVehicleSwitches() {
       .Field("VehicleSwamp", &EnterExitMG::VehicleSwamp)
       .Field("canvas", &EnterExitMG::canvas)
       .Field("m_CurrentActiveObject", &EnterExitMG::m_CurrentActiveObject);
-  for (auto [name, fn] : {std::pair{"ChangeCam", &EnterExitMG::ChangeCam}, {"NextCamera", &EnterExitMG::NextCamera},
-                          {"showhidepanel", &EnterExitMG::showhidepanel}, {"City1", &EnterExitMG::City1},
-                          {"City2", &EnterExitMG::City2}, {"City3", &EnterExitMG::City3}})
+  for (auto [name, fn] : {std::pair{"ChangeCam", &EnterExitMG::ChangeCam},
+                          {"NextCamera", &EnterExitMG::NextCamera},
+                          {"showhidepanel", &EnterExitMG::showhidepanel},
+                          {"City1", &EnterExitMG::City1},
+                          {"City2", &EnterExitMG::City2},
+                          {"City3", &EnterExitMG::City3}})
     rf::EntryPoints::Register<EnterExitMG>(name, fn);
   rf::RegisterComponent<EnterexitPoint>()
       .Field("exitpoint", &EnterexitPoint::exitpoint)

@@ -23,6 +23,9 @@ void WheelDrive::Start() {
     UpdateWheelShapes();
   }
   vehicleScirpt = GetComponent<Vehicle>();
+  // A car parked on a hill stays where the level put it until someone drives it.
+  Vehicle* vehicle = vehicleScirpt.Get();
+  if (!vehicle || !vehicle->IsPlayerIn()) Brake();
 }
 
 void WheelDrive::Update() {

@@ -67,8 +67,8 @@ TEST_F(HelicopterTest, FliesEachLegInItsTimeTurnsTowardTheNextPointAndGoesRoundF
   };
   // A checkpoint's time is that of the leg ending there. Fly 6 s to the second, turn 2 s,
   // 5 s to the third, turn, 4 s back to the first, turn: round again after 21 s.
-  const Mark marks[] = {{3.0f, (a + b) * 0.5f, 90}, {6.05f, b, 90}, {8.05f, b, 0},     {13.05f, c, 0},
-                        {15.05f, c, 225},            {19.05f, a, 225}, {21.05f, a, 90}, {27.05f, b, 90}};
+  const Mark marks[] = {{3.0f, (a + b) * 0.5f, 90}, {6.05f, b, 90},   {8.05f, b, 0},   {13.05f, c, 0},
+                        {15.05f, c, 225},           {19.05f, a, 225}, {21.05f, a, 90}, {27.05f, b, 90}};
   float now = 0;
   for (const Mark& m : marks) {
     Seconds(m.at - now);
@@ -102,7 +102,8 @@ TEST_F(HelicopterTest, PauseStopsTheEngineSoundAndFreezesTheFlightUntilResumed) 
 TEST_F(HelicopterTest, TheRotorSpinsAtItsSpeedAndAOnePointRouteIsReportedAndNeverFlies) {
   rf::LogCapture log;
   Helicopter* h = Build({{{0, 30, 0}, 3}});
-  EXPECT_EQ(log.Messages(rf::LogLevel::Error), std::vector<std::string>{"Helicopter: points count must be more than 1."});
+  EXPECT_EQ(log.Messages(rf::LogLevel::Error),
+            std::vector<std::string>{"Helicopter: points count must be more than 1."});
   Vec3 placed = Position(h);
   Vec3 blade = rotor->transform().forward();
   world.Step(kDt);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/entry_points.h"
+#include "engine/core/layers.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/camera.h"
@@ -13,9 +14,8 @@
 #include "game/core/custom_extensions.h"
 #include "game/core/game_manager.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
-#include "game/projectiles/grenade.h"
 #include "game/enemies/zombies/zombie_behaviour.h"
-#include "engine/core/layers.h"
+#include "game/projectiles/grenade.h"
 #include "tests/vehicles/vehicle_scene.h"
 
 namespace rimfire::test {
@@ -122,7 +122,7 @@ TEST_F(VehicleSceneTest, FullThrottleReachesAPlausibleTopSpeedAndTheHandBrakeSto
     }
     EXPECT_GT(top, c.minTop);
     EXPECT_LT(top, c.maxTop);
-    EXPECT_GT(car->transform().up().y, 0.95f);  // stayed on its wheels
+    EXPECT_GT(car->transform().up().y, 0.95f);                 // stayed on its wheels
     EXPECT_LT(std::abs(car->transform().position().x), 5.0f);  // and straight
     // Off the throttle, hand brake on.
     InputController::VerticalMovement = 0;
@@ -193,6 +193,25 @@ TEST_F(VehicleSceneTest, AHardTurnAtSpeedRollsTheTallPickupButNotTheHatchback) {
     else
       EXPECT_GT(lowest, 0.9f);
   }
+}
+
+TEST_F(VehicleSceneTest, AParkedCarStaysPutOnAHillUntilDriven) {
+  rf::GameObject* hill = world.CreateObject("Hill");
+  rf::Quat tilt = rf::math::AngleAxis(8, rf::math::kRight);  // falls away toward +Z
+  hill->transform().SetPositionAndRotation(Vec3(0, 8, 300) + tilt * Vec3(0, -0.5f, 0), tilt);
+  hill->AddComponent<rf::BoxCollider>()->size = {40, 1, 40};
+  Vehicle* car = LoadCar(kHatchback, {0, 8.7f, 300}, 0);
+  car->transform().SetRotation(tilt);
+  Seconds(1);
+  Vec3 parked = car->transform().position();
+  Seconds(3);
+  EXPECT_LT(rf::math::Length(car->transform().position() - parked), 0.05f);
+  // Getting in lets the brake off: it rolls down.
+  LoadPlayer({-2, 9, 300}, 90);
+  Step();
+  GetIn(*car);
+  Seconds(3);
+  EXPECT_GT(rf::math::Length(car->transform().position() - parked), 1);
 }
 
 TEST_F(VehicleSceneTest, TorquesGoToTheWheelsTheDriveTypeNames) {

@@ -282,6 +282,7 @@ float Clouds(vec2 p) {
 void main() {
   vec3 rd = FromOctahedral(gl_FragCoord.xy / uSize);
   vec3 color;
+  float cloudiness = uPanorama;  // alpha: how much the clouds change the plain gradient
   if (uPanorama > 0.5) {
     vec2 uv = vec2(atan(rd.x, rd.z) / 6.2831853 + 0.5, asin(clamp(rd.y, -1.0, 1.0)) / 3.1415927 + 0.5);
     color = texture(uTex, uv).rgb;
@@ -291,13 +292,47 @@ void main() {
       vec2 p = rd.xz / (rd.y + 0.12) * 1.6;
       float cloud = smoothstep(1.0 - uCloudCover, 1.25 - uCloudCover * 0.6, Clouds(p));
       cloud *= smoothstep(0.0, 0.25, rd.y);
-      color = mix(color, mix(vec3(0.95), uHorizon, 0.25), cloud * 0.85);
+      vec3 cloudy = mix(color, mix(vec3(0.95), uHorizon, 0.25), cloud * 0.85);
+      vec3 change = abs(cloudy - color);
+      cloudiness = max(change.r, max(change.g, change.b));
+      color = cloudy;
     }
   } else {
     color = mix(uHorizon, uGround, smoothstep(0.0, 0.08, -rd.y));
   }
-  fragColor = vec4(color, 1.0);
+  fragColor = vec4(color, cloudiness);
 }
+)";
+
+// The procedural sky as a dome of patches in the sky's own frame: patches with clouds read
+// the panorama, the rest (most of a fair sky) blend the gradient between their corners' colours,
+// far cheaper per pixel on a software rasteriser than a texture read or the gradient's maths.
+constexpr const char* kSkyDomeVertex = R"(
+layout(location = 0) in vec3 aDir;
+layout(location = 1) in vec3 aColor;
+uniform mat4 uViewProj;  // the camera's rotation and projection after the sky's turn
+out vec3 vDir;
+out vec3 vColor;
+void main() {
+  vDir = aDir;
+  vColor = aColor;
+  gl_Position = (uViewProj * vec4(aDir, 1.0)).xyww;
+}
+)";
+
+constexpr const char* kSkyPlainFragment = R"(
+in vec3 vDir;
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+constexpr const char* kSkyCloudFragment = R"(
+in vec3 vDir;
+in vec3 vColor;
+uniform sampler2D uSkyTex;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uSkyTex, ToOctahedral(vDir)).rgb, 1.0); }
 )";
 
 constexpr const char* kSpriteVertex = R"(
@@ -389,6 +424,10 @@ GLuint BuildProgram(ProgramKind kind, const std::string& defines, std::string& e
       return Link({h, kSkyVertex}, {h, kOctahedral, kSkyFragment}, error);
     case ProgramKind::SkyBake:
       return Link({h, kSkyBakeVertex}, {h, kOctahedral, kSkyBakeFragment}, error);
+    case ProgramKind::SkyPlain:
+      return Link({h, kSkyDomeVertex}, {h, kSkyPlainFragment}, error);
+    case ProgramKind::SkyCloud:
+      return Link({h, kSkyDomeVertex}, {h, kOctahedral, kSkyCloudFragment}, error);
     case ProgramKind::Sun:
       return Link({h, kSunVertex}, {h, kSunFragment}, error);
     case ProgramKind::Sprite:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <tuple>
@@ -110,7 +111,10 @@ void Renderer::Finish() const {
 
 void Renderer::Release() { _impl->Release(); }
 
-void Renderer::SetPassTiming(bool on) { _impl->passTiming = on; }
+void Renderer::SetPassTiming(bool on, bool threadCpuTime) {
+  _impl->passTiming = on;
+  _impl->passThreadCpu = threadCpuTime;
+}
 void Renderer::SetShadowQuality(ShadowQuality quality) { _impl->shadowQuality = quality; }
 ShadowQuality Renderer::shadowQuality() const { return _impl->shadowQuality; }
 
@@ -118,6 +122,10 @@ void Renderer::Impl::MarkPass(double& slot) {
   if (!passTiming) return;
   glFinish();
   double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+#ifdef CLOCK_THREAD_CPUTIME_ID
+  timespec t{};
+  if (passThreadCpu && clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0) now = double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+#endif
   slot += (now - passMark) * 1000.0;
   passMark = now;
 }
@@ -187,6 +195,8 @@ bool Renderer::Impl::Init() {
   } programs[] = {{&shadow, gl::ProgramKind::Shadow, "shadow"},
                   {&sky, gl::ProgramKind::Sky, "sky"},
                   {&skyBake, gl::ProgramKind::SkyBake, "sky bake"},
+                  {&skyPlain, gl::ProgramKind::SkyPlain, "plain sky"},
+                  {&skyCloud, gl::ProgramKind::SkyCloud, "cloudy sky"},
                   {&sunProgram, gl::ProgramKind::Sun, "sun"}};
   for (auto& p : programs) {
     std::string error;
@@ -208,6 +218,9 @@ bool Renderer::Impl::Init() {
   skyU = {su("uInvViewProj"), su("uSkyTex")};
   auto bu = [this](const char* n) { return glGetUniformLocation(skyBake, n); };
   skyBakeU = {bu("uSize"), bu("uTop"), bu("uHorizon"), bu("uGround"), bu("uCloudCover"), bu("uPanorama"), bu("uTex")};
+  skyPlainViewProj = glGetUniformLocation(skyPlain, "uViewProj");
+  skyCloudViewProj = glGetUniformLocation(skyCloud, "uViewProj");
+  skyCloudTex = glGetUniformLocation(skyCloud, "uSkyTex");
   auto nu = [this](const char* n) { return glGetUniformLocation(sunProgram, n); };
   sunU = {nu("uViewProj"), nu("uSunDir"), nu("uSunRight"), nu("uSunUp"), nu("uSunColor"), nu("uSunEdge")};
   glGenBuffers(1, &instanceVbo);
@@ -232,10 +245,10 @@ bool Renderer::Impl::Init() {
 }
 
 void Renderer::Impl::Release() {
-  GLuint programs[] = {shadow, sky, skyBake, sunProgram};
+  GLuint programs[] = {shadow, sky, skyBake, skyPlain, skyCloud, sunProgram};
   for (GLuint p : programs)
     if (p) glDeleteProgram(p);
-  shadow = sky = skyBake = sunProgram = 0;
+  shadow = sky = skyBake = skyPlain = skyCloud = sunProgram = 0;
   for (auto& [key, p] : litPrograms)
     if (p.id) glDeleteProgram(p.id);
   litPrograms.clear();
@@ -244,14 +257,16 @@ void Renderer::Impl::Release() {
     if (p.id) glDeleteProgram(p.id);
     p = {};
   }
-  GLuint buffers[] = {instanceVbo, spriteVbo};
+  GLuint buffers[] = {instanceVbo, spriteVbo, domeVbo, domeIbo};
   for (GLuint b : buffers)
     if (b) glDeleteBuffers(1, &b);
-  instanceVbo = spriteVbo = 0;
-  GLuint arrays[] = {spriteVao, emptyVao};
+  instanceVbo = spriteVbo = domeVbo = domeIbo = 0;
+  GLuint arrays[] = {spriteVao, emptyVao, domeVao};
   for (GLuint a : arrays)
     if (a) glDeleteVertexArrays(1, &a);
-  spriteVao = emptyVao = 0;
+  spriteVao = emptyVao = domeVao = 0;
+  domePlain = domeCloudy = 0;
+  domeInUse = false;
   GLuint textures[] = {white, dot, spot, shadowTex, skyTex};
   for (GLuint t : textures)
     if (t) glDeleteTextures(1, &t);
@@ -493,9 +508,12 @@ void Renderer::Impl::RenderCamera(World& world, Camera& cam, Light* sun, RenderS
   if (cam.clearFlags == CameraClear::Sky || cam.clearFlags == CameraClear::SolidColor) {
     Color bg = cam.backgroundColor;
     if (cam.clearFlags == CameraClear::Sky && l.fog.x > 0) bg = {l.fogColor.x, l.fogColor.y, l.fogColor.z, 1};
+    // Below the procedural sky's dome the sky is its ground colour; an image panorama covers
+    // every pixel the meshes leave, so clearing the colour first would be wasted work.
+    bool skyCovers = cam.clearFlags == CameraClear::Sky && skyActive && skyTex;
+    if (skyCovers && domeInUse) bg = {skyBaked.ground.x, skyBaked.ground.y, skyBaked.ground.z, 1};
     glClearColor(bg.r, bg.g, bg.b, 1);
-    // The sky covers every pixel the meshes leave, so clearing the colour first is wasted work.
-    if (cam.clearFlags != CameraClear::Sky || !skyActive || !skyTex) clear |= GL_COLOR_BUFFER_BIT;
+    if (!skyCovers || domeInUse) clear |= GL_COLOR_BUFFER_BIT;
   }
   if (cam.clearFlags != CameraClear::Nothing) clear |= GL_DEPTH_BUFFER_BIT;
   if (clear) glClear(clear);

@@ -68,9 +68,10 @@ class Renderer {
   /// Waits for the GPU to finish the frame (benchmarks).
   void Finish() const;
   /// Waits for the GPU after every pass and records each pass's milliseconds in stats().ms
-  /// (benchmarks: on a software rasteriser with one thread this is where each pass's pixels go;
-  /// the waits themselves slow the frame a little).
-  void SetPassTiming(bool on);
+  /// (benchmarks; the waits themselves slow the frame a little). `threadCpuTime` counts the
+  /// calling thread's processor time instead of the clock's: with a software rasteriser on one
+  /// thread that is each pass's whole work, unmoved by other programs on a busy machine.
+  void SetPassTiming(bool on, bool threadCpuTime = false);
   /// Frees every GL object while the context is still current. Render makes them again.
   void Release();
 

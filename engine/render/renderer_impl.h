@@ -142,13 +142,14 @@ struct Renderer::Impl {
   std::map<int, std::pair<int, Overlay>> overlays;  // id -> (order, draw)
   int nextOverlay = 1;
   long frame = 0;
-  bool passTiming = false;
+  bool passTiming = false, passThreadCpu = false;
   double passMark = 0;  // seconds on a steady clock where the running pass began
 
   ShadowQuality shadowQuality = DefaultShadowQuality();
   std::map<uint32_t, render_detail::LitProgram> litPrograms;  // by LitKey
   render_detail::SpriteProgram spritePrograms[4];              // by fog mode
-  GLuint shadow = 0, sky = 0, skyBake = 0, sunProgram = 0;
+  GLuint shadow = 0, sky = 0, skyBake = 0, skyPlain = 0, skyCloud = 0, sunProgram = 0;
+  GLint skyPlainViewProj = -1, skyCloudViewProj = -1, skyCloudTex = -1;
   render_detail::SkyUniforms skyU{};
   render_detail::SkyBakeUniforms skyBakeU{};
   render_detail::SunUniforms sunU{};
@@ -162,6 +163,10 @@ struct Renderer::Impl {
   // The sky: its panorama, what it was drawn from, and the turn applied when looking it up.
   GLuint skyTex = 0, skyFbo = 0;
   int skyTexSize = 0;
+  // The procedural sky's dome of patches (an image panorama covers the view in one triangle).
+  GLuint domeVao = 0, domeVbo = 0, domeIbo = 0;
+  GLsizei domePlain = 0, domeCloudy = 0;  // indices of each kind, plain first
+  bool domeInUse = false;
   bool skyActive = false;
   render_detail::SkyLook skyBaked;
   render_detail::SkyProperties skyProps;
@@ -200,6 +205,8 @@ struct Renderer::Impl {
   void BakeSky(const render_detail::SkyLook& look, const std::shared_ptr<const Texture>* panorama);
   void DrawSky(Camera& cam, Light* light, const render_detail::FrameLighting& l);
   void DrawSun(Camera& cam, const render_detail::FrameLighting& l);
+  /// Reads the baked panorama back and builds the sphere of patches from its cloud mask.
+  void BuildDome(const render_detail::SkyLook& look, int size);
   /// Transparent meshes, particles and lines in drawing order (their sprites built).
   std::vector<render_detail::TransparentEntry> CollectTransparent(World& world, Camera& cam,
                                                                   const std::vector<size_t>& transparent);

@@ -11,6 +11,7 @@
 #include "engine/render/light.h"
 #include "engine/render/renderer_impl.h"
 #include "engine/render/sky.h"
+#include "engine/render/sky_dome.h"
 
 namespace rf {
 using render_detail::FrameLighting;
@@ -109,16 +110,42 @@ void Renderer::Impl::BakeSky(const SkyLook& look, const std::shared_ptr<const Te
   glBindTexture(GL_TEXTURE_2D, panorama ? cache.Texture(*panorama) : white);
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  domeInUse = !panorama;
+  if (domeInUse) BuildDome(look, size);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::BuildDome(const SkyLook& look, int size) {
+  std::vector<uint8_t> rgba(size_t(size) * size_t(size) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  render_detail::SkyDome dome = render_detail::BuildSkyDome(look.top, look.horizon, look.ground, rgba, size);
+  if (!domeVao) {
+    glGenVertexArrays(1, &domeVao);
+    glGenBuffers(1, &domeVbo);
+    glGenBuffers(1, &domeIbo);
+  }
+  glBindVertexArray(domeVao);
+  glBindBuffer(GL_ARRAY_BUFFER, domeVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(dome.vertices.size() * sizeof(float)), dome.vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  std::vector<uint32_t> indices = dome.plain;
+  indices.insert(indices.end(), dome.cloudy.begin(), dome.cloudy.end());
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, domeIbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  domePlain = GLsizei(dome.plain.size());
+  domeCloudy = GLsizei(dome.cloudy.size());
 }
 
 void Renderer::Impl::DrawSky(Camera& cam, Light* light, const FrameLighting& l) {
   if (!skyActive || !skyTex) return;
+  Mat3 turn = SkyTurn(skyProps.rotation);
   Mat4 rotationOnly = glm::inverse(glm::mat4_cast(cam.transform().rotation()));
-  Mat4 inv = Mat4(SkyTurn(skyProps.rotation)) * glm::inverse(cam.projectionMatrix() * rotationOnly);
-  glUseProgram(sky);
-  glUniformMatrix4fv(skyU.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-  glUniform1i(skyU.tex, 0);
+  Mat4 viewProj = cam.projectionMatrix() * rotationOnly;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, skyTex);
   glEnable(GL_DEPTH_TEST);
@@ -126,10 +153,35 @@ void Renderer::Impl::DrawSky(Camera& cam, Light* light, const FrameLighting& l) 
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
-  glBindVertexArray(emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats.drawCalls;
-  ++stats.triangles;
+  if (domeInUse) {
+    // The patches are in the sky's frame; the turn's inverse (its transpose) puts them in the world.
+    Mat4 domeViewProj = viewProj * Mat4(glm::transpose(turn));
+    glBindVertexArray(domeVao);
+    struct {
+      GLuint program;
+      GLint viewProj;
+      GLsizei count, first;
+    } parts[] = {{skyPlain, skyPlainViewProj, domePlain, 0}, {skyCloud, skyCloudViewProj, domeCloudy, domePlain}};
+    for (auto& p : parts) {
+      if (!p.count) continue;
+      glUseProgram(p.program);
+      glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(domeViewProj));
+      if (p.program == skyCloud) glUniform1i(skyCloudTex, 0);
+
+      glDrawElements(GL_TRIANGLES, p.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(size_t(p.first) * sizeof(uint32_t)));
+      ++stats.drawCalls;
+      stats.triangles += p.count / 3;
+    }
+  } else {
+    Mat4 inv = Mat4(turn) * glm::inverse(viewProj);
+    glUseProgram(sky);
+    glUniformMatrix4fv(skyU.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform1i(skyU.tex, 0);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    ++stats.triangles;
+  }
   if (light) DrawSun(cam, l);
   glDepthMask(GL_TRUE);
 }

@@ -186,10 +186,12 @@ TEST_F(GlScene, TwoThousandCubesCostAHandfulOfDrawCallsWhateverTheirColours) {
   const RenderStats& s = renderer.stats();
   EXPECT_EQ(s.cameras, 1);
   EXPECT_EQ(s.instances, 2001);
-  // Shadow map: cubes and ground; camera pass: cubes and ground; the sky.
-  EXPECT_EQ(s.drawCalls, 5);
+  // Shadow map: cubes and ground; camera pass: cubes and ground; the sky's plain patches and
+  // its cloudy ones (a few thousand triangles of dome).
+  EXPECT_EQ(s.drawCalls, 6);
   EXPECT_EQ(s.shadowDrawCalls, 2);
-  EXPECT_EQ(s.triangles, 2 * (2000 * 12 + 200) + 1);
+  EXPECT_GT(s.triangles, 2 * (2000 * 12 + 200));
+  EXPECT_LT(s.triangles, 2 * (2000 * 12 + 200) + 10000);
 }
 
 TEST_F(GlScene, CamerasDrawInDepthOrderIntoTheirRectanglesAndCullByLayer) {

@@ -21,6 +21,7 @@
 #include "engine/render/render_registry.h"
 #include "engine/render/render_types.h"
 #include "engine/render/shadow_quality.h"
+#include "engine/render/sky_dome.h"
 #include "engine/render/sky.h"
 #include "engine/render/texture.h"
 #include "engine/scene/scene_manager.h"
@@ -382,6 +383,37 @@ TEST(ShadowQualityLevels, NamesRoundTripAndLevelsGrowInCost) {
   EXPECT_EQ(ShadowSettingsOf(ShadowQuality::High).softTaps, 4);
   EXPECT_EQ(ParseShadowQuality("high"), std::nullopt);
   EXPECT_EQ(ParseShadowQuality(""), std::nullopt);
+}
+
+// The sky's dome: a clear sky is all plain patches; a cloudy texel turns the patches round it
+// cloudy and leaves the far side of the sky plain.
+TEST(SkyDomePatches, CloudyTexelsMarkOnlyTheirPatches) {
+  const int size = 64;
+  std::vector<uint8_t> clear(size_t(size) * size * 4, 0);
+  render_detail::SkyDome dome = render_detail::BuildSkyDome(Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0, 1, 0), clear, size);
+  EXPECT_TRUE(dome.cloudy.empty());
+  ASSERT_FALSE(dome.plain.empty());
+  // Corner colours follow the gradient: the zenith's colour at the top, the ground's at the rim.
+  auto vertex = [&](uint32_t i) { return &dome.vertices[size_t(i) * 6]; };
+  const float* top = vertex(uint32_t(dome.vertices.size() / 6 - 1));
+  EXPECT_NEAR(top[1], 1, 1e-5f);
+  EXPECT_NEAR(top[5], 1, 1e-5f);
+  EXPECT_NEAR(vertex(0)[4], 1, 1e-5f) << "rim is ground green";
+
+  // One cloudy texel straight up from the centre of the diamond's +x half.
+  std::vector<uint8_t> oneCloud = clear;
+  int tx = size * 3 / 4, ty = size / 2;
+  oneCloud[(size_t(ty) * size + tx) * 4 + 3] = 255;
+  Vec3 cloudDir = render_detail::FromOctahedral({(tx + 0.5f) / size, (ty + 0.5f) / size});
+  EXPECT_GT(cloudDir.x, 0.5f);
+  EXPECT_GT(cloudDir.y, 0.2f);
+  dome = render_detail::BuildSkyDome(Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0, 1, 0), oneCloud, size);
+  ASSERT_FALSE(dome.cloudy.empty());
+  EXPECT_LT(dome.cloudy.size() * 10, dome.plain.size()) << "a few patches, not the sky";
+  for (uint32_t i : dome.cloudy) {
+    const float* v = vertex(i);
+    EXPECT_GT(glm::dot(Vec3(v[0], v[1], v[2]), cloudDir), 0.8f) << "cloudy patches sit round the cloud";
+  }
 }
 
 // Readers of named properties (the sky) look them up again only when one was set.

@@ -34,6 +34,7 @@
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
 #include "game/ui/hud/touch_controls.h"
+#include "game/ui/hud/weapon_choose.h"
 #include "game/ui/hud/grenade_fuse.h"
 #include "game/projectiles/grenade.h"
 #include "game/enemies/soldiers/soldier_registration.h"
@@ -94,6 +95,7 @@ void RegisterTypes() {
   RegisterCombatHud();
   RegisterRadar();
   RegisterTouchControls();
+  RegisterWeaponChoose();
   RegisterGrenades();
   GrenadeFuse::Register();
   RegisterSoldierTypes();

@@ -177,8 +177,8 @@ json Rifle() {
 }
 
 json HealthBar() {
-  json back = Box("Back", {0, 0, 0}, {0.8f, 0.11f, 0.02f}, {0.08f, 0.08f, 0.08f, 1});
-  json fill = Box("Fill", {0, 0, 0.012f}, {0.76f, 0.075f, 0.02f}, {0.85f, 0.12f, 0.1f, 1});
+  json back = Box("Back", {0, 0, 0}, {1.1f, 0.15f, 0.02f}, {0.08f, 0.08f, 0.08f, 1});
+  json fill = Box("Fill", {0, 0, 0.012f}, {1.04f, 0.1f, 0.02f}, {0.85f, 0.12f, 0.1f, 1});
   fill["id"] = "healthFill";
   for (json* b : {&back, &fill}) (*b)["components"][0]["castShadows"] = false;
   return {{"id", "healthBar"},
@@ -207,11 +207,29 @@ json Blood() {
           {"components", json::array({puff})}};
 }
 
+// The ragdoll's hips and torso leave a hand's breadth open at the waist and the neck; as hit
+// zones those gaps let shots through a soldier's middle. The hips reach up to the torso and
+// the torso up into the head (joined bodies never collide, so the overlap costs nothing).
+void CloseHitZoneGaps(const hum::Built& body) {
+  rf::GameObject* hips = body.bones[hum::Hips];
+  rf::GameObject* spine = body.bones[hum::Spine];
+  rf::GameObject* head = body.bones[hum::Head];
+  auto* hipBox = hips->GetComponent<rf::BoxCollider>();
+  auto* torso = spine->GetComponent<rf::BoxCollider>();
+  const float spineY = spine->transform().localPosition().y;  // above the hips
+  const float headBase = head->transform().position().y - spine->transform().position().y;
+  hipBox->size.y = spineY + hipBox->size.y * 0.5f;
+  hipBox->center.y = spineY - hipBox->size.y * 0.5f;
+  torso->size.y = headBase + 0.04f;
+  torso->center.y = torso->size.y * 0.5f;
+}
+
 json Soldier(rf::World& world) {
   rf::GameObject* root = world.CreateObject("Soldier");
   hum::Desc desc = hum::Desc::Soldier();
   hum::Built body = hum::Build(*root, desc, true);
   hum::AddRagdoll(body, desc, 75);
+  CloseHitZoneGaps(body);
   json j = ObjectJson(*root);
   j["id"] = "soldier";
   j["tag"] = "Enemy";

@@ -2,7 +2,7 @@
 // ground (concrete, wood, metal, ground, crate, hazard stripes), the painted terrain layers
 // (grass, dirt, rock, ploughed field), the bullet-hole and scorch decals and the HUD sprites
 // (crosshairs, hit-marker arrow, the radar's disc and markers, the touch controls' buttons and
-// icons, the grenade's fuse ring).
+// icons, the weapon wheel's slots and weapon pictures, the grenade's fuse ring).
 //   make_textures [folder]   (default: assets/textures)
 // Every texture comes from a fixed seed, so the output is identical on every run.
 #include <stb/stb_image_write.h>
@@ -449,6 +449,50 @@ Rgba Icon(float u, float v) {
   return Outlined(Cover(d), Cover(d - 3));
 }
 
+
+// ---------------------------------------------------------------- weapon wheel
+
+// A wheel slot, 256 x 256: a dark rounded tile with a rim, orange when selected.
+Rgba WheelSlot(float u, float v, Rgba rim) {
+  float x = u * 256, y = v * 256;
+  float d = BoxDistance(x, y, 128, 128, 100, 100) - 24;
+  if (d > 1) return {0, 0, 0, 0};
+  Rgba c = Mix(Rgba{0.1f, 0.11f, 0.12f, 0.72f}, Rgba{0.05f, 0.05f, 0.06f, 0.8f}, Clamp01(1 - y / 256));
+  c = Mix(c, rim, Cover(std::abs(d + 5) - 4));
+  c.a *= Cover(d);
+  return c;
+}
+Rgba WheelSlotNormal(float u, float v) { return WheelSlot(u, v, {0.85f, 0.88f, 0.9f, 0.8f}); }
+Rgba WheelSlotSelected(float u, float v) { return WheelSlot(u, v, {1.0f, 0.62f, 0.18f, 1.0f}); }
+
+// Weapon silhouettes, 256 x 128, muzzle to the right; white with an outline like the icons.
+float RifleShape(float x, float y) {
+  float d = BoxDistance(x, y, 128, 70, 60, 13);                 // receiver
+  d = std::min(d, BoxDistance(x, y, 214, 74, 30, 4));           // barrel
+  d = std::min(d, BoxDistance(x, y, 44, 62, 30, 12) - 2);       // stock
+  d = std::min(d, BoxDistance(x, y, 140, 42, 9, 20));           // magazine
+  d = std::min(d, BoxDistance(x, y, 100, 46, 7, 16) - 1);       // grip
+  return std::min(d, BoxDistance(x, y, 130, 90, 22, 6) - 1);    // sight rail
+}
+float PistolShape(float x, float y) {
+  float d = BoxDistance(x, y, 140, 78, 58, 14) - 3;             // slide
+  d = std::min(d, BoxDistance(x, y, 104, 44, 16, 28) - 3);      // grip
+  return std::min(d, std::abs(std::hypot(x - 130, y - 56) - 10) - 3);  // trigger guard
+}
+float MarksmanShape(float x, float y) {
+  float d = BoxDistance(x, y, 118, 66, 58, 11);                 // receiver
+  d = std::min(d, BoxDistance(x, y, 210, 68, 42, 3.5f));        // long barrel
+  d = std::min(d, BoxDistance(x, y, 40, 58, 34, 13) - 2);       // stock
+  d = std::min(d, BoxDistance(x, y, 126, 44, 8, 12));           // short magazine
+  d = std::min(d, BoxDistance(x, y, 92, 44, 7, 15) - 1);        // grip
+  return std::min(d, BoxDistance(x, y, 124, 92, 40, 9) - 3);    // scope
+}
+template <float (*Shape)(float, float)>
+Rgba WeaponSilhouette(float u, float v) {
+  float d = Shape(u * 256, v * 128);
+  return Outlined(Cover(d), Cover(d - 3));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -482,6 +526,11 @@ int main(int argc, char** argv) {
   ok &= Write(folder, "ui/icon_grenade.png", 128, 128, surface(Icon<IconGrenade>));
   ok &= Write(folder, "ui/icon_wheel.png", 128, 128, surface(Icon<IconWheel>));
   ok &= Write(folder, "ui/icon_pause.png", 128, 128, surface(Icon<IconPause>));
+  ok &= Write(folder, "ui/wheel_slot.png", 256, 256, surface(WheelSlotNormal));
+  ok &= Write(folder, "ui/wheel_slot_selected.png", 256, 256, surface(WheelSlotSelected));
+  ok &= Write(folder, "ui/weapon_rifle.png", 256, 128, surface(WeaponSilhouette<RifleShape>));
+  ok &= Write(folder, "ui/weapon_pistol.png", 256, 128, surface(WeaponSilhouette<PistolShape>));
+  ok &= Write(folder, "ui/weapon_marksman.png", 256, 128, surface(WeaponSilhouette<MarksmanShape>));
   ok &= Write(folder, "ui/radar_disc.png", 256, 256, surface(RadarDisc));
   ok &= Write(folder, "ui/radar_player.png", 64, 64, surface(RadarPlayer));
   ok &= Write(folder, "ui/radar_enemy.png", 32, 32, surface(RadarEnemy));

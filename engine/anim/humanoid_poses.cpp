@@ -194,6 +194,22 @@ void Aim(float p, Pose& out) {
   Set(out, Head, 4, -kBlade, -6);
 }
 
+// A handgun held out at eye height in both hands, the arms nearly straight along the line of
+// sight, the body turned only a little: from behind, the arms point where the shots go and the
+// weapon shows past the hands.
+void AimHandgun(float p, Pose& out) {
+  const float b = std::sin(kTau * p);
+  constexpr float kBlade = 10;
+  const Quat chest = math::FromEuler({0.8f * b, kBlade, 0});
+  out[Chest].rotation = chest;
+  const Quat toChest = glm::inverse(chest);
+  auto c = [&](Vec3 v) { return toChest * v; };
+  constexpr Vec3 rightShoulder{0.2f, 0.2075f, 0}, leftShoulder{-0.2f, 0.2075f, 0};
+  ReachArm(out, RightUpperArm, rightShoulder, c({0.07f, 0.3f, 0.36f}), c({0.6f, -1, 0}), c({0, 0.1f, 1}));
+  ReachArm(out, LeftUpperArm, leftShoulder, c({0.03f, 0.27f, 0.4f}), c({-0.6f, -1, 0}), c({0.4f, 0.1f, 1}));
+  Set(out, Head, 4, -kBlade, -4);
+}
+
 void Reload(float p, Pose& out) {
   ArmedIdle(0, out);
   // The left hand drops to the belt for a magazine and brings it up under the weapon.
@@ -349,6 +365,7 @@ void RegisterPoses() {
       {"land", Land},
       {"armed_idle", ArmedIdle},
       {"aim", Aim},
+      {"aim_handgun", AimHandgun},
       {"reload", Reload},
       {"weapon_change", WeaponChange},
       {"grenade_take_out", GrenadeTakeOut},

@@ -9,6 +9,7 @@
 #include "game/core/game_manager.h"
 #include "game/enemies/soldiers/enemy_behaviour.h"
 #include "game/enemies/soldiers/enemy_generator.h"
+#include "game/enemies/zombies/zombie_behaviour.h"
 
 namespace rimfire {
 
@@ -18,6 +19,7 @@ void ClearObjective::Start() {
     for (EnemyGenerator* g : world().FindComponents<EnemyGenerator>()) generators.emplace_back(g);
   // Soldiers that started before this component did are counted from here on.
   for (EnemyBehaviour* e : world().FindComponents<EnemyBehaviour>()) OnEnemyCreated(e);
+  for (ZombieBehaviour* z : world().FindComponents<ZombieBehaviour>()) OnZombieCreated(z);
   Subscribe(true);
 }
 
@@ -32,6 +34,9 @@ void ClearObjective::Subscribe(bool on) {
   Link(Events::EnemyCreated, Bind<&ClearObjective::OnEnemyCreated>(this), on);
   Link(Events::EnemyKilled, Bind<&ClearObjective::OnEnemyKilled>(this), on);
   Link(Events::EnemyHeadshot, Bind<&ClearObjective::OnEnemyHeadshot>(this), on);
+  Link(Events::ZombieCreated, Bind<&ClearObjective::OnZombieCreated>(this), on);
+  Link(Events::ZobmieKilled, Bind<&ClearObjective::OnZombieKilled>(this), on);
+  Link(Events::ZombieHeadshot, Bind<&ClearObjective::OnEnemyHeadshot>(this), on);
   Link(Events::PlayerFire, Bind<&ClearObjective::OnPlayerFire>(this), on);
 }
 
@@ -41,6 +46,14 @@ void ClearObjective::OnEnemyCreated(EnemyBehaviour* enemy) {
     if (s.Get() == enemy) return;  // once per soldier, however it was found
   _soldiers.emplace_back(enemy);
   enemy->onHpChanged.Add(Bind<&ClearObjective::OnEnemyHit>(this));
+}
+
+void ClearObjective::OnZombieCreated(ZombieBehaviour* zombie) {
+  if (!zombie) return;
+  for (auto& z : _zombies)
+    if (z.Get() == zombie) return;
+  _zombies.emplace_back(zombie);
+  zombie->onHpChanged.Add(Bind<&ClearObjective::OnEnemyHit>(this));
 }
 
 void ClearObjective::OnEnemyKilled(EnemyBehaviour*) {
@@ -60,6 +73,8 @@ void ClearObjective::Update() {
   if (!WavesSpent()) return;
   for (auto& s : _soldiers)
     if (EnemyBehaviour* e = s.Get(); e && e->IsAlive()) return;
+  for (auto& z : _zombies)
+    if (ZombieBehaviour* e = z.Get(); e && e->IsAlive()) return;
   Clear();
 }
 

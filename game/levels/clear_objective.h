@@ -1,6 +1,6 @@
 #pragma once
-// A level's objective of clearing it of soldiers: met once every wave of the level's
-// generators is spent and no soldier is left alive. The world then stops behind the cleared
+// A level's objective of clearing it of soldiers and zombies: met once every wave of the
+// level's generators is spent and no soldier or zombie is left alive. The world then stops behind the cleared
 // panel, which shows the run's time, kills, head shots and accuracy.
 #include <vector>
 
@@ -11,6 +11,7 @@ namespace rimfire {
 
 class EnemyBehaviour;
 class EnemyGenerator;
+class ZombieBehaviour;
 
 class ClearObjective : public Base {
  public:
@@ -29,6 +30,8 @@ class ClearObjective : public Base {
   void OnEnemyHeadshot() { ++_stats.headshots; }
   void OnPlayerFire() { ++_stats.shots; }
   void OnEnemyHit() { ++_stats.hits; }
+  void OnZombieCreated(ZombieBehaviour* zombie);
+  void OnZombieKilled(ZombieBehaviour*) { OnEnemyKilled(nullptr); }
 
   bool IsCleared() const { return _cleared; }
   const ClearStats& stats() const { return _stats; }
@@ -40,6 +43,7 @@ class ClearObjective : public Base {
   void Clear();
 
   std::vector<rf::Handle<EnemyBehaviour>> _soldiers;  // every soldier seen to start
+  std::vector<rf::Handle<ZombieBehaviour>> _zombies;  // and every zombie
   ClearStats _stats;
   float _startTime = 0;
   bool _cleared = false;

@@ -174,6 +174,21 @@ TEST_F(SoldierYard, SoldiersGoRoundWallsEachOtherAndThePlayer) {
 
 // ---------------------------------------------------------------- hits
 
+TEST_F(SoldierYard, ThePlayersRifleHurtsTheSoldierItAimsAt) {
+  // Aimed along the body's look point at chest height from 14 m, the rifle's bullets cross the
+  // soldier just under the chin: the torso zone reaches up to the head, with no gap at the neck.
+  Bake();
+  PlayerBehaviour* player = Player({0, 0, -14}, 0);
+  EnemyBehaviour* soldier = Soldier({0, 0, 0}, 180, [](EnemyBehaviour& s) { s.InnerAttackRadius = 0; });
+  Seconds(1.2f);  // the rifle comes up
+  for (int i = 0; i < 60; ++i) {
+    Events::FireRequested.Call();
+    world.Step(kDt);
+  }
+  EXPECT_LT(player->CurrentWeaponBehaviour()->BulletsInMag, 30);
+  EXPECT_LE(soldier->hp, 100 - 20 * 5);  // every shot of that second struck
+}
+
 class SoldierHits : public SoldierYard {
  protected:
   /// A player bullet of `damage` flying at `target` from 3 m in front of it.
@@ -189,8 +204,9 @@ class SoldierHits : public SoldierYard {
     world.FinishConstruction(o);
     Seconds(0.1f);
   }
-  Vec3 Chest(EnemyBehaviour* s) { return s->gameObject()->Find("Spine")->transform().position() + Vec3(0, 0.2f, 0); }
-  Vec3 Head(EnemyBehaviour* s) { return s->gameObject()->Find("Head")->transform().position() + Vec3(0, 0.11f, 0); }
+  // The middles of the torso and head zones, wherever the body lies.
+  Vec3 Chest(EnemyBehaviour* s) { return s->gameObject()->Find("Spine")->transform().TransformPoint({0, 0.2f, 0}); }
+  Vec3 Head(EnemyBehaviour* s) { return s->gameObject()->Find("Head")->transform().TransformPoint({0, 0.11f, 0}); }
 };
 
 TEST_F(SoldierHits, BodyAndHeadZonesApplyTheirMultipliers) {
@@ -209,7 +225,7 @@ TEST_F(SoldierHits, BodyAndHeadZonesApplyTheirMultipliers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EnemyBehaviour* s = Soldier({0, 0, 0}, 180);  // facing the shooter
+    EnemyBehaviour* s = Soldier({6, 0, 9}, 180);  // facing the shooter, away from the origin
     Seconds(0.2f);
     EventRecorder events;
     events.Watch(Events::EnemyHeadshot);
@@ -262,7 +278,9 @@ TEST_F(SoldierHits, AKillDropsTheBodyAndRifleAndAHeadShotOnTheBodyStillCounts) {
   float hp = s->hp;
   Vec3 h = Head(s);
   rf::GameObject* o = world.CreateObjectUnderConstruction("Bullet");
-  o->transform().SetPosition(h + Vec3(0, 3, 0));
+  // From beyond the crown, along the body, so nothing but the head is in the way.
+  Vec3 crown = glm::normalize(h - s->gameObject()->Find("Head")->transform().position());
+  o->transform().SetPosition(h + crown * 3.0f);
   o->transform().LookAt(h);
   auto* b = o->AddComponent<PlayerBullet>();
   b->damage = 20;

@@ -222,6 +222,7 @@ void ControlScheme::Update() {
 void ControlScheme::SetTouch(bool touch) {
   _touch = touch;
   if (rf::GameObject* group = touchControls.Get()) group->SetActive(touch);
+  if (rf::GameObject* group = desktopControls.Get()) group->SetActive(!touch);
   // The two schemes never write the shared input at once: the keyboard and mouse stand aside
   // while fingers drive, and the cursor is free for them.
   for (DesktopInput* d : world().FindComponents<DesktopInput>()) {
@@ -255,7 +256,9 @@ void PointerStay::Register() {
 }
 
 void ControlScheme::Register() {
-  rf::RegisterComponent<ControlScheme>().Field("touchControls", &ControlScheme::touchControls);
+  rf::RegisterComponent<ControlScheme>()
+      .Field("touchControls", &ControlScheme::touchControls)
+      .Field("desktopControls", &ControlScheme::desktopControls);
 }
 
 void RegisterTouchControls() {

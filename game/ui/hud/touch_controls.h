@@ -154,6 +154,8 @@ class ControlScheme : public rf::Component {
   static constexpr const char* kTypeName = "ControlScheme";
   /// The group holding the touch panels.
   rf::Handle<rf::GameObject> touchControls;
+  /// The group holding what only the keyboard and mouse use (the held weapon wheel).
+  rf::Handle<rf::GameObject> desktopControls;
 
   void Start() override;
   void Update() override;

@@ -121,7 +121,8 @@ bool EnemyBehaviour::WriteState(nlohmann::json& out) const {
 const char* EnemyBehaviour::CurrentStateName() const { return _currentState ? _currentState->Name() : "None"; }
 
 Vec3 EnemyBehaviour::TargetPoint() const {
-  if (_currentState && _currentState == _attack.get()) return static_cast<AttackState*>(_attack.get())->lastShootPoint();
+  if (_currentState && _currentState == _attack.get())
+    return static_cast<AttackState*>(_attack.get())->lastShootPoint();
   if (_agent && _agent->enabled() && _agent->hasPath()) return _agent->destination();
   return transform().position();
 }
@@ -214,7 +215,8 @@ bool EnemyBehaviour::CanChangeStateToChase() {
   if (!(IsPlayerInFieldOfView() || IsPlayerNoiseDetected())) return false;
   if (!IsPlayerNoticedByRaycast()) return false;
   const float d = GetDistanceToPlayer();
-  return d >= OuterAttackRadius && d <= MaxPlayerDetectionRadius && AI_Behaviour.SearchSettings == SearchSettings::Search;
+  return d >= OuterAttackRadius && d <= MaxPlayerDetectionRadius &&
+         AI_Behaviour.SearchSettings == SearchSettings::Search;
 }
 
 bool EnemyBehaviour::CanChangeStateToAttack() {

@@ -53,7 +53,7 @@ class Notification {
 };
 
 struct EnemyVisionSettings {
-  float fov = 80;  // half-angle of the vision cone about the forward axis, degrees
+  float fov = 80;                             // half-angle of the vision cone about the forward axis, degrees
   rf::Handle<rf::GameObject> VisionPosition;  // the eye the line of sight starts from
   rf::LayerMask VisionLayers = 1;             // what the line of sight can hit
 };
@@ -74,7 +74,7 @@ struct EnemyWeaponSettings {
 
 struct EnemyDeathSettings {
   bool IsRagdolled = false;
-  float EnemyDieTime = 20;  // seconds before the body and its dropped items are removed
+  float EnemyDieTime = 20;                        // seconds before the body and its dropped items are removed
   std::vector<rf::Handle<rf::GameObject>> Items;  // dropped on death; each carries a rigid body
 };
 
@@ -130,9 +130,9 @@ class EnemyBehaviour : public Base {
   EnemyAIBehaviour AI_Behaviour;
   EnemySettingsIK SettingsIK;
   EnemyAnimationParameters AnimatorParameters;
-  float InnerAttackRadius = 35;          // metres: attacks at or inside
-  float OuterAttackRadius = 40;          // metres: an attacker chases at or beyond
-  float MaxPlayerDetectionRadius = 150;  // metres: neither searches nor chases beyond
+  float InnerAttackRadius = 35;                // metres: attacks at or inside
+  float OuterAttackRadius = 40;                // metres: an attacker chases at or beyond
+  float MaxPlayerDetectionRadius = 150;        // metres: neither searches nor chases beyond
   rf::Handle<rf::ParticleSystem> BloodEffect;  // optional; replayed at each bullet impact
 
   float hp = MaxHP;

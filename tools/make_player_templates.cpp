@@ -215,6 +215,7 @@ json Weapon(const WeaponDesc& d) {
                  {"ReloadSound", "assets/sounds/reload.wav"},
                  {"FireParticleSystem", "muzzle"},
                  {"LeftHandIk", "grip"},
+                 {"IsHandgun", d.length < 0.4f},
                  {"ScopeSettings", scope}};
   if (d.fps) {
     weapon["ScopeSettings"]["Hands"] = "reticle";

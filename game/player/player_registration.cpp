@@ -107,6 +107,7 @@ void PlayerWeapon::Register() {
       .Field("ReloadSound", &PlayerWeapon::ReloadSound)
       .Field("FireParticleSystem", &PlayerWeapon::FireParticleSystem)
       .Field("LeftHandIk", &PlayerWeapon::LeftHandIk)
+      .Field("IsHandgun", &PlayerWeapon::IsHandgun)
       .Field("ScopeSettings", &PlayerWeapon::ScopeSettings)
       .Field("BackSpeed", &PlayerWeapon::BackSpeed)
       .Field("scelmesh", &PlayerWeapon::scelmesh)

@@ -375,7 +375,7 @@ def hand_placed():
                 soldier("s_square", "Soldier Square", -12, 20, 90, [("wp_sq_1", 1), ("wp_sq_2", 1), ("wp_sq_3", 1), ("wp_sq_4", 1)]),
                 soldier("s_west", "Soldier West Street", -24, 10, 270, [("wp_w_1", 2), ("wp_w_2", 3), ("wp_w_3", 2)]),
                 soldier("s_north", "Soldier North", 0, 41, 90, [("wp_n_1", 4), ("wp_n_2", 2), ("wp_n_3", 2)]),
-                soldier("s_warehouse", "Soldier Warehouse Guard", -46, -38, 0,
+                soldier("s_warehouse", "Soldier Warehouse Guard", -42, -41, 0,
                         comment="Stands guard inside the warehouse, looking along it; it hears a fight at the doors."),
                 soldier("s_east", "Soldier East Street", 30, 10, 270, [("wp_e_1", 2), ("wp_e_2", 2)], strafe=True,
                         comment="Strafes left and right while it fires."),

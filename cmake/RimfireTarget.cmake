@@ -1,6 +1,12 @@
 # Our own code builds with every warning as an error; outside headers are SYSTEM.
 function(rimfire_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  if(RIMFIRE_FUZZ)
+    # The fuzz build is clang's: its extra warnings show but do not stop the fuzzing (the
+    # regular build holds every warning as an error).
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  endif()
 endfunction()
 
 # Sanitizer builds: leak checks stay on everywhere. What Mesa, SDL and the other system

@@ -33,11 +33,17 @@ namespace hum = rf::humanoid;
 json Feet() {
   return {{"id", "feet"},
           {"name", "Feet"},
-          {"components", json::array({{{"type", "AudioSource"}, {"playOnAwake", false}, {"volume", 0.6},
-                                       {"spatialBlend", 1}, {"minDistance", 2}, {"maxDistance", 40}}})}};
+          {"components", json::array({{{"type", "AudioSource"},
+                                       {"playOnAwake", false},
+                                       {"volume", 0.6},
+                                       {"spatialBlend", 1},
+                                       {"minDistance", 2},
+                                       {"maxDistance", 40}}})}};
 }
 json Footsteps() {
-  return {{"type", "FootstepSounds"}, {"footstepLayers", {"Default"}}, {"audioSource", "feet"},
+  return {{"type", "FootstepSounds"},
+          {"footstepLayers", {"Default"}},
+          {"audioSource", "feet"},
           {"footsetpData", "assets/data/footsteps.json"}};
 }
 
@@ -57,9 +63,10 @@ json Transform(const rf::Transform& t) {
 }
 
 std::string MeshName(const rf::MeshRenderer& r) {
-  const std::pair<rf::PrimitiveType, const char*> kinds[] = {
-      {rf::PrimitiveType::Cube, "primitive:Cube"}, {rf::PrimitiveType::Sphere, "primitive:Sphere"},
-      {rf::PrimitiveType::Capsule, "primitive:Capsule"}, {rf::PrimitiveType::Cylinder, "primitive:Cylinder"}};
+  const std::pair<rf::PrimitiveType, const char*> kinds[] = {{rf::PrimitiveType::Cube, "primitive:Cube"},
+                                                             {rf::PrimitiveType::Sphere, "primitive:Sphere"},
+                                                             {rf::PrimitiveType::Capsule, "primitive:Capsule"},
+                                                             {rf::PrimitiveType::Cylinder, "primitive:Cylinder"}};
   for (auto [type, name] : kinds)
     if (r.mesh.get() == rf::Primitive(type).get()) return name;
   return "";
@@ -136,10 +143,12 @@ json Rifle() {
   const float L = 0.66f;
   json children = json::array();
   children.push_back(Box("Body", {0, 0, L * 0.35f}, {0.05f, 0.09f, L * 0.7f}, body));
-  children.push_back(Box("Barrel", {0, 0.02f, L * 0.85f}, {0.025f, L * 0.3f, 0.025f}, metal, "primitive:Cylinder", {90, 0, 0}));
+  children.push_back(
+      Box("Barrel", {0, 0.02f, L * 0.85f}, {0.025f, L * 0.3f, 0.025f}, metal, "primitive:Cylinder", {90, 0, 0}));
   children.push_back(Box("Grip", {0, -0.08f, L * 0.1f}, {0.04f, 0.1f, 0.05f}, metal, "primitive:Cube", {-15, 0, 0}));
   children.push_back(Box("Stock", {0, -0.01f, -0.1f}, {0.045f, 0.08f, 0.2f}, metal));
-  children.push_back(Box("Magazine", {0, -0.1f, L * 0.4f}, {0.035f, 0.14f, 0.06f}, metal, "primitive:Cube", {10, 0, 0}));
+  children.push_back(
+      Box("Magazine", {0, -0.1f, L * 0.4f}, {0.035f, 0.14f, 0.06f}, metal, "primitive:Cube", {10, 0, 0}));
   json flash = {{"type", "ParticleSystem"},
                 {"duration", 0.05},
                 {"looping", false},
@@ -154,31 +163,34 @@ json Rifle() {
                 {"burstCount", 14},
                 {"coneAngle", 18},
                 {"maxParticles", 40}};
-  children.push_back({{"id", "muzzle"}, {"name", "Muzzle"}, {"transform", {{"position", Vec({0, 0.02f, L + 0.02f})}}},
+  children.push_back({{"id", "muzzle"},
+                      {"name", "Muzzle"},
+                      {"transform", {{"position", Vec({0, 0.02f, L + 0.02f})}}},
                       {"components", json::array({flash})}});
-  json weapon = {{"type", "EnemyWeapon"},
-                 {"BulletTemplate", "assets/templates/enemy_bullet.json"},
-                 {"BulletPosition", "muzzle"},
-                 {"ShootFrequency", 0.8},
-                 {"FireSound", "gun"},
-                 {"FireParticleSystem", "muzzle"}};
+  json weapon = {{"type", "EnemyWeapon"},      {"BulletTemplate", "assets/templates/enemy_bullet.json"},
+                 {"BulletPosition", "muzzle"}, {"ShootFrequency", 0.8},
+                 {"FireSound", "gun"},         {"FireParticleSystem", "muzzle"}};
   // Rays and bullets pass through the rifle (its layer is left out of every cast).
   return {{"id", "gun"},
           {"name", "Rifle"},
           {"layer", "Ignore Raycast"},
           {"transform", {{"rotation", Vec({45.97f, 132.29f, 120.7f})}}},
           {"components",
-           json::array({weapon,
-                        {{"type", "AudioSource"}, {"clip", "assets/sounds/rifle_shot.wav"}, {"playOnAwake", false},
-                         {"volume", 0.7}, {"spatialBlend", 1}},
-                        {{"type", "BoxCollider"}, {"center", Vec({0, 0, L * 0.35f})}, {"size", Vec({0.08f, 0.18f, L + 0.15f})}},
-                        {{"type", "Rigidbody"}, {"mass", 3.5}, {"isKinematic", true}}})},
+           json::array(
+               {weapon,
+                {{"type", "AudioSource"},
+                 {"clip", "assets/sounds/rifle_shot.wav"},
+                 {"playOnAwake", false},
+                 {"volume", 0.7},
+                 {"spatialBlend", 1}},
+                {{"type", "BoxCollider"}, {"center", Vec({0, 0, L * 0.35f})}, {"size", Vec({0.08f, 0.18f, L + 0.15f})}},
+                {{"type", "Rigidbody"}, {"mass", 3.5}, {"isKinematic", true}}})},
           {"children", children}};
 }
 
 json HealthBar() {
-  json back = Box("Back", {0, 0, 0}, {0.8f, 0.11f, 0.02f}, {0.08f, 0.08f, 0.08f, 1});
-  json fill = Box("Fill", {0, 0, 0.012f}, {0.76f, 0.075f, 0.02f}, {0.85f, 0.12f, 0.1f, 1});
+  json back = Box("Back", {0, 0, 0}, {1.1f, 0.15f, 0.02f}, {0.08f, 0.08f, 0.08f, 1});
+  json fill = Box("Fill", {0, 0, 0.012f}, {1.04f, 0.1f, 0.02f}, {0.85f, 0.12f, 0.1f, 1});
   fill["id"] = "healthFill";
   for (json* b : {&back, &fill}) (*b)["components"][0]["castShadows"] = false;
   return {{"id", "healthBar"},
@@ -203,8 +215,27 @@ json Blood() {
                {"coneAngle", 45},
                {"gravityModifier", 1},
                {"maxParticles", 60}};
-  return {{"id", "blood"}, {"name", "Blood"}, {"transform", {{"position", Vec({0, 1.3f, 0})}}},
+  return {{"id", "blood"},
+          {"name", "Blood"},
+          {"transform", {{"position", Vec({0, 1.3f, 0})}}},
           {"components", json::array({puff})}};
+}
+
+// The ragdoll's hips and torso leave a hand's breadth open at the waist and the neck; as hit
+// zones those gaps let shots through a soldier's middle. The hips reach up to the torso and
+// the torso up into the head (joined bodies never collide, so the overlap costs nothing).
+void CloseHitZoneGaps(const hum::Built& body) {
+  rf::GameObject* hips = body.bones[hum::Hips];
+  rf::GameObject* spine = body.bones[hum::Spine];
+  rf::GameObject* head = body.bones[hum::Head];
+  auto* hipBox = hips->GetComponent<rf::BoxCollider>();
+  auto* torso = spine->GetComponent<rf::BoxCollider>();
+  const float spineY = spine->transform().localPosition().y;  // above the hips
+  const float headBase = head->transform().position().y - spine->transform().position().y;
+  hipBox->size.y = spineY + hipBox->size.y * 0.5f;
+  hipBox->center.y = spineY - hipBox->size.y * 0.5f;
+  torso->size.y = headBase + 0.04f;
+  torso->center.y = torso->size.y * 0.5f;
 }
 
 json Soldier(rf::World& world) {
@@ -212,6 +243,7 @@ json Soldier(rf::World& world) {
   hum::Desc desc = hum::Desc::Soldier();
   hum::Built body = hum::Build(*root, desc, true);
   hum::AddRagdoll(body, desc, 75);
+  CloseHitZoneGaps(body);
   json j = ObjectJson(*root);
   j["id"] = "soldier";
   j["tag"] = "Enemy";
@@ -235,7 +267,11 @@ json Soldier(rf::World& world) {
       {"MaxPlayerDetectionRadius", 55},
       {"BloodEffect", "blood"}};
   j["components"] = json::array({
-      {{"type", "CharacterController"}, {"height", 1.8}, {"radius", 0.35}, {"center", Vec({0, 0.9f, 0})}, {"stepOffset", 0.3}},
+      {{"type", "CharacterController"},
+       {"height", 1.8},
+       {"radius", 0.35},
+       {"center", Vec({0, 0.9f, 0})},
+       {"stepOffset", 0.3}},
       {{"type", "NavMeshAgent"},
        {"speed", 5},
        {"acceleration", 20},
@@ -264,7 +300,8 @@ json Ordered(const json& j) {
   for (const char* key : {"type", "id", "template", "name", "tag", "layer", "active", "transform", "overrides"})
     if (j.contains(key)) out[key] = Ordered(j[key]);
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (!out.contains(it.key()) && it.key() != "components" && it.key() != "children") out[it.key()] = Ordered(it.value());
+    if (!out.contains(it.key()) && it.key() != "components" && it.key() != "children")
+      out[it.key()] = Ordered(it.value());
   for (const char* key : {"components", "children"})
     if (j.contains(key)) out[key] = Ordered(j[key]);
   return out;

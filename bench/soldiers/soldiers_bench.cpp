@@ -78,7 +78,8 @@ void BM_Soldiers(benchmark::State& state) {
   for (int i = 0; i < 60; ++i) step();
   for (auto _ : state) step();
   int moving = 0;
-  for (auto* s : soldiers) moving += std::string(s->CurrentStateName()) == "Chase" || std::string(s->CurrentStateName()) == "Search";
+  for (auto* s : soldiers)
+    moving += std::string(s->CurrentStateName()) == "Chase" || std::string(s->CurrentStateName()) == "Search";
   state.counters["moving"] = moving;
   state.SetItemsProcessed(state.iterations() * count);
 }

@@ -176,12 +176,24 @@ void ArmedIdle(float p, Pose& out) {
   Set(out, Head, 0, -10);
 }
 
-// The weapon raised along the line of sight, both hands on it: the body turned a quarter right
+// The rifle raised to the shoulder, looking down the sights: the right elbow out and low, the
+// right hand at the cheek, the left arm reaching along the barrel (the soldiers' aim).
+void Aim(float p, Pose& out) {
+  const float b = std::sin(kTau * p);
+  Set(out, Spine, 0, 8);
+  Set(out, Chest, 0.8f * b, 14);
+  PointArm(out, RightUpperArm, {0.5f, -0.45f, 0.6f}, {-0.75f, 0.45f, 0.5f});
+  PointArm(out, LeftUpperArm, {0.2f, -0.2f, 0.95f}, {0.3f, 0.12f, 0.95f});
+  Set(out, RightHand, 35, 0, 0);
+  Set(out, Head, 8, -22, -6);
+}
+
+// The player's weapon raised along the line of sight, both hands on it: the body turned a quarter right
 // (the head facing the aim again), the weapon's grip at the right cheek so it shows beside the
 // head from behind, the right elbow out and down, the left hand forward under the barrel (IK
 // finishes its grip). The code turns the weapon itself toward the aim point. Targets are set
 // facing the aim, from the chest bone, and turned into the bladed chest's space.
-void Aim(float p, Pose& out) {
+void AimRifle(float p, Pose& out) {
   const float b = std::sin(kTau * p);
   constexpr float kBlade = 25;
   const Quat chest = math::FromEuler({0.8f * b, kBlade, 0});
@@ -192,6 +204,22 @@ void Aim(float p, Pose& out) {
   ReachArm(out, RightUpperArm, rightShoulder, c({0.12f, 0.33f, 0.1f}), c({1, -1, -0.3f}), c({0, 0, 1}));
   ReachArm(out, LeftUpperArm, leftShoulder, c({0.1f, 0.29f, 0.46f}), c({-0.5f, -1, 0}), c({0.3f, 0, 1}));
   Set(out, Head, 4, -kBlade, -6);
+}
+
+// A handgun held out at eye height in both hands, the arms nearly straight along the line of
+// sight, the body turned only a little: from behind, the arms point where the shots go and the
+// weapon shows past the hands.
+void AimHandgun(float p, Pose& out) {
+  const float b = std::sin(kTau * p);
+  constexpr float kBlade = 10;
+  const Quat chest = math::FromEuler({0.8f * b, kBlade, 0});
+  out[Chest].rotation = chest;
+  const Quat toChest = glm::inverse(chest);
+  auto c = [&](Vec3 v) { return toChest * v; };
+  constexpr Vec3 rightShoulder{0.2f, 0.2075f, 0}, leftShoulder{-0.2f, 0.2075f, 0};
+  ReachArm(out, RightUpperArm, rightShoulder, c({0.07f, 0.3f, 0.36f}), c({0.6f, -1, 0}), c({0, 0.1f, 1}));
+  ReachArm(out, LeftUpperArm, leftShoulder, c({0.03f, 0.27f, 0.4f}), c({-0.6f, -1, 0}), c({0.4f, 0.1f, 1}));
+  Set(out, Head, 4, -kBlade, -4);
 }
 
 void Reload(float p, Pose& out) {
@@ -349,6 +377,8 @@ void RegisterPoses() {
       {"land", Land},
       {"armed_idle", ArmedIdle},
       {"aim", Aim},
+      {"aim_rifle", AimRifle},
+      {"aim_handgun", AimHandgun},
       {"reload", Reload},
       {"weapon_change", WeaponChange},
       {"grenade_take_out", GrenadeTakeOut},

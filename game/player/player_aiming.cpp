@@ -38,24 +38,32 @@ void PlayerBehaviour::UpdateSpineIK() {
   // while looking through the scope.
   bool need = NeedToUseSpineIK();
   SetBool(animationsParameters.aimingBool, need);
+  auto* weapon = CurrentWeaponBehaviour();
+  SetBool(animationsParameters.handgunBool, weapon && weapon->IsHandgun);
   if (need) PositionSpine();
-  UpdateWeaponHold(need && !IsChangingWeapon());
+  UpdateWeaponHold(need);
 }
 
 void PlayerBehaviour::UpdateWeaponHold(bool raised) {
-  // The raised weapon points where the shots go, whatever the arms' pose makes of the hand: it
-  // comes up and goes down with the arms (about a sixth of a second), from and to the way the
-  // hand carries it.
+  // The raised weapon points where the shots go, whatever the arms' pose makes of the hand; it
+  // comes up and goes down with the arms (about a sixth of a second) from a low ready, pointing
+  // ahead and down across the body. A change takes it over the shoulder the hand's own way.
   float step = rf::Time().deltaTime * kWeaponRaiseSpeed;
   _weaponRaise = rf::math::MoveTowards(_weaponRaise, raised ? 1.0f : 0.0f, step);
   auto* weapon = CurrentWeaponBehaviour();
   if (!weapon || !weapon->gameObject()->activeInHierarchy()) return;
+  if (IsChangingWeapon()) {
+    weapon->HoldToward(Vec3(0), Vec3(0), 0);
+    return;
+  }
   Vec3 target = FirePoint;
   // Something right in front of the muzzle would swing the weapon about: aim along the view.
   if (auto* lookAt = IkSettings.LookAt.Get();
       lookAt && rf::math::Length(target - weapon->transform().position()) < kNearestWeaponTarget)
     target = lookAt->transform().position();
-  weapon->HoldToward(target, _weaponRaise);
+  const auto& body = transform();
+  Vec3 lowReady = body.forward() * 0.75f - body.up() * 0.6f - body.right() * 0.25f;
+  weapon->HoldToward(target, lowReady, _weaponRaise);
 }
 
 void PlayerBehaviour::PositionSpine() {

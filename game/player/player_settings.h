@@ -83,6 +83,8 @@ struct PlayerAnimationParameters {
   std::string weaponInt = "WeaponMode";
   std::string changeWeaponTrigger = "ChangeWeapon";
   std::string aimingBool = "IsAiming";
+  /// The weapon in hand is a handgun: held out in both hands rather than at the cheek.
+  std::string handgunBool = "IsHandgun";
   std::string reloadTrigger = "Reload";
   std::string jumpBool = "IsJumping";
   std::string groundedBool = "IsGrounded";

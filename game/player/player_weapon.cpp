@@ -33,10 +33,12 @@ void PlayerWeapon::UpdateParent() {
   _startLocalRotation = t.localEulerAngles();
 }
 
-void PlayerWeapon::HoldToward(Vec3 worldPoint, float raise) {
+void PlayerWeapon::HoldToward(Vec3 worldPoint, Vec3 lowered, float raise) {
   if (_isScoping) return;
   auto& t = transform();
   t.SetLocalRotation(rf::math::FromEuler(_startLocalRotation));
+  if (rf::math::Length(lowered) > rf::math::kEpsilon)
+    t.SetRotation(rf::math::LookRotation(rf::math::Normalize(lowered), rf::math::kUp));
   if (raise <= 0) return;
   Vec3 toward = worldPoint - t.position();
   if (rf::math::Length(toward) < rf::math::kEpsilon) return;

@@ -55,6 +55,8 @@ class PlayerWeapon : public Base {
   rf::Handle<rf::ParticleSystem> FireParticleSystem;
   /// Where the left hand grips.
   rf::Handle<rf::GameObject> LeftHandIk;
+  /// Held out at arm's length in both hands when raised, rather than at the cheek.
+  bool IsHandgun = false;
   WeaponScopeSettings ScopeSettings;
 
   /// Per-frame blend factor of the recoil return in the scope pose (not scaled by frame time).
@@ -87,9 +89,10 @@ class PlayerWeapon : public Base {
   void ScopeDisactivate();
   /// Remembers the current parent and local pose as the hand pose.
   void UpdateParent();
-  /// Turns the weapon in the hand from its hand pose (`raise` 0) to pointing at `worldPoint`
-  /// with its top up (`raise` 1); in between, the spherical blend. Nothing in the scope pose.
-  void HoldToward(Vec3 worldPoint, float raise);
+  /// Turns the weapon in the hand, its top up: along the world direction `lowered` at `raise` 0,
+  /// pointing at `worldPoint` at `raise` 1, the spherical blend between. A zero `lowered` is the
+  /// hand's own carry pose. Nothing in the scope pose.
+  void HoldToward(Vec3 worldPoint, Vec3 lowered, float raise);
 
   void Start() override;
   void OnDisable() override;

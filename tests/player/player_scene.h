@@ -116,7 +116,7 @@ inline std::shared_ptr<const rf::AnimatorController> TestController() {
   static std::shared_ptr<const rf::AnimatorController> controller = [] {
     nlohmann::json params = nlohmann::json::array();
     for (const char* f : {"Forward", "Strafe", "MoveSpeed"}) params.push_back({{"name", f}, {"type", "float"}});
-    for (const char* b : {"IsRun", "IsAiming", "IsJumping", "IsGrounded", "IsCrouch", "InVehicle"})
+    for (const char* b : {"IsRun", "IsAiming", "IsHandgun", "IsJumping", "IsGrounded", "IsCrouch", "InVehicle"})
       params.push_back({{"name", b}, {"type", "bool"}});
     params.push_back({{"name", "WeaponMode"}, {"type", "int"}});
     for (const char* t : {"ChangeWeapon", "Reload", "StandGrenade", "ThrowGrenade", "Died"})

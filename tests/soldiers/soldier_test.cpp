@@ -44,6 +44,45 @@ TEST_F(SoldierYard, APlayerSeenInTheConeIsChasedThenShotAt) {
   EXPECT_LE(player->hp, before - 30);
 }
 
+TEST_F(SoldierYard, EachShotGoesWhereThePlayerWasTheShotDelayBefore) {
+  Bake();
+  PlayerBehaviour* player = Player({-3, 0, 15});
+  EnemyBehaviour* soldier = Soldier({0, 0, 0}, 0, [](EnemyBehaviour& s) { s.WeaponSettings.TimeBeforeShot = 0.1f; });
+  soldier->WeaponSettings.Weapon->ShootFrequency = 0.14f;
+  ASSERT_TRUE(Until([&] { return State(soldier) == "Attack"; }, 0.5f));
+  // The player side-steps at 3 m/s; each new bullet's line is followed to the player's plane.
+  std::vector<float> xs;  // the player's x, frame by frame
+  std::vector<rf::Handle<EnemyBullet>> seen;
+  int shots = 0;
+  for (int frame = 0; frame < 100; ++frame) {
+    float x = -3 + 3 * kDt * float(frame);
+    Teleport(player, {x, 0, 15});
+    xs.push_back(x);
+    world.Step(kDt);
+    for (EnemyBullet* b : world.FindComponents<EnemyBullet>()) {
+      bool old = false;
+      for (auto& h : seen) old = old || h.Get() == b;
+      if (old) continue;
+      seen.emplace_back(b);
+      Vec3 from = b->transform().position(), dir = b->startDirection();
+      if (from.z > 14) continue;  // already past the player's plane
+      float t = (15 - b->transform().position().z) / dir.z;
+      Vec3 at = from + dir * t;
+      EXPECT_NEAR(at.y, 1.5f, 0.05f);
+      // The first shot comes as the attack begins, at the player itself; from then on 0.1 s
+      // (six frames) behind: the aim froze on where the player was.
+      float then = shots == 0 ? x : xs[size_t(std::max(0, frame - 6))];
+      EXPECT_NEAR(at.x, then, 0.08f) << "shot at frame " << frame;
+      if (shots > 0) {
+        EXPECT_GT(std::abs(at.x - x), 0.2f);
+      }
+      ++shots;
+    }
+  }
+  EXPECT_GE(shots, 10);  // about seven a second
+  EXPECT_LE(shots, 13);
+}
+
 TEST_F(SoldierYard, AQuietPlayerBehindAWallIsNotSeen) {
   Wall({0, 0, 10}, {10, 3, 0.5f});
   Bake();
@@ -61,7 +100,7 @@ TEST_F(SoldierYard, FiringBehindAWallIsHeardAndTheSpotSearched) {
   Bake();
   Player({0, 0, 14});
   EnemyBehaviour* soldier = Soldier({0, 0, 0}, 180);  // facing away
-  Seconds(1.2f);                                    // the rifle comes up
+  Seconds(1.2f);                                      // the rifle comes up
   ASSERT_EQ(State(soldier), "Idle");
   Events::FireRequested.Call();
   ASSERT_TRUE(Until([&] { return State(soldier) == "Search"; }, 0.2f));
@@ -153,7 +192,8 @@ TEST_F(SoldierYard, SoldiersGoRoundWallsEachOtherAndThePlayer) {
   PlayerBehaviour* player = Player({0, 0, 13});
   std::vector<EnemyBehaviour*> soldiers;
   for (float x : {-1.0f, 0.0f, 1.0f})
-    soldiers.push_back(Soldier({x, 0, 0}, 0, [](EnemyBehaviour& s) { s.AI_Behaviour.SearchSettings = SearchSettings::Search; }));
+    soldiers.push_back(
+        Soldier({x, 0, 0}, 0, [](EnemyBehaviour& s) { s.AI_Behaviour.SearchSettings = SearchSettings::Search; }));
   Seconds(1.2f);
   // The player stands behind the wall and fires: all three come looking.
   float closestPair = 100, closestToPlayer = 100;
@@ -164,7 +204,8 @@ TEST_F(SoldierYard, SoldiersGoRoundWallsEachOtherAndThePlayer) {
       Vec3 p = soldiers[i]->GetPosition();
       EXPECT_FALSE(std::abs(p.x) < 8 && std::abs(p.z - 10) < 0.25f) << "inside the wall at frame " << frame;
       closestToPlayer = std::min(closestToPlayer, Flat(p, player->GetPosition()));
-      for (size_t j = i + 1; j < soldiers.size(); ++j) closestPair = std::min(closestPair, Flat(p, soldiers[j]->GetPosition()));
+      for (size_t j = i + 1; j < soldiers.size(); ++j)
+        closestPair = std::min(closestPair, Flat(p, soldiers[j]->GetPosition()));
     }
   }
   EXPECT_GT(closestPair, 0.6f);
@@ -173,6 +214,21 @@ TEST_F(SoldierYard, SoldiersGoRoundWallsEachOtherAndThePlayer) {
 }
 
 // ---------------------------------------------------------------- hits
+
+TEST_F(SoldierYard, ThePlayersRifleHurtsTheSoldierItAimsAt) {
+  // Aimed along the body's look point at chest height from 14 m, the rifle's bullets cross the
+  // soldier just under the chin: the torso zone reaches up to the head, with no gap at the neck.
+  Bake();
+  PlayerBehaviour* player = Player({0, 0, -14}, 0);
+  EnemyBehaviour* soldier = Soldier({0, 0, 0}, 180, [](EnemyBehaviour& s) { s.InnerAttackRadius = 0; });
+  Seconds(1.2f);  // the rifle comes up
+  for (int i = 0; i < 60; ++i) {
+    Events::FireRequested.Call();
+    world.Step(kDt);
+  }
+  EXPECT_LT(player->CurrentWeaponBehaviour()->BulletsInMag, 30);
+  EXPECT_LE(soldier->hp, 100 - 20 * 5);  // every shot of that second struck
+}
 
 class SoldierHits : public SoldierYard {
  protected:
@@ -189,8 +245,9 @@ class SoldierHits : public SoldierYard {
     world.FinishConstruction(o);
     Seconds(0.1f);
   }
-  Vec3 Chest(EnemyBehaviour* s) { return s->gameObject()->Find("Spine")->transform().position() + Vec3(0, 0.2f, 0); }
-  Vec3 Head(EnemyBehaviour* s) { return s->gameObject()->Find("Head")->transform().position() + Vec3(0, 0.11f, 0); }
+  // The middles of the torso and head zones, wherever the body lies.
+  Vec3 Chest(EnemyBehaviour* s) { return s->gameObject()->Find("Spine")->transform().TransformPoint({0, 0.2f, 0}); }
+  Vec3 Head(EnemyBehaviour* s) { return s->gameObject()->Find("Head")->transform().TransformPoint({0, 0.11f, 0}); }
 };
 
 TEST_F(SoldierHits, BodyAndHeadZonesApplyTheirMultipliers) {
@@ -209,7 +266,7 @@ TEST_F(SoldierHits, BodyAndHeadZonesApplyTheirMultipliers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EnemyBehaviour* s = Soldier({0, 0, 0}, 180);  // facing the shooter
+    EnemyBehaviour* s = Soldier({6, 0, 9}, 180);  // facing the shooter, away from the origin
     Seconds(0.2f);
     EventRecorder events;
     events.Watch(Events::EnemyHeadshot);
@@ -227,6 +284,17 @@ TEST_F(SoldierHits, BodyAndHeadZonesApplyTheirMultipliers) {
     world.Destroy(s->gameObject());
     Seconds(0.05f);
   }
+}
+
+TEST_F(SoldierHits, AHitJerksTheUpperBodyBackForAMoment) {
+  EnemyBehaviour* hit = Soldier({0, 0, 0}, 180);
+  EnemyBehaviour* calm = Soldier({4, 0, 0}, 180);
+  Seconds(0.3f);
+  auto lean = [](EnemyBehaviour* s) { return s->gameObject()->Find("Spine")->transform().forward().y; };
+  Shoot(Chest(hit), 20, rf::layers::Mask({"EnemyDamagable"}));  // 0.1 s of frames after the hit
+  EXPECT_GT(lean(hit) - lean(calm), 0.08f);  // chest up, shoulders back
+  Seconds(0.3f);
+  EXPECT_NEAR(lean(hit), lean(calm), 0.01f);
 }
 
 TEST_F(SoldierHits, AKillDropsTheBodyAndRifleAndAHeadShotOnTheBodyStillCounts) {
@@ -262,7 +330,9 @@ TEST_F(SoldierHits, AKillDropsTheBodyAndRifleAndAHeadShotOnTheBodyStillCounts) {
   float hp = s->hp;
   Vec3 h = Head(s);
   rf::GameObject* o = world.CreateObjectUnderConstruction("Bullet");
-  o->transform().SetPosition(h + Vec3(0, 3, 0));
+  // From beyond the crown, along the body, so nothing but the head is in the way.
+  Vec3 crown = glm::normalize(h - s->gameObject()->Find("Head")->transform().position());
+  o->transform().SetPosition(h + crown * 3.0f);
   o->transform().LookAt(h);
   auto* b = o->AddComponent<PlayerBullet>();
   b->damage = 20;
@@ -345,11 +415,15 @@ TEST(SoldierTuning, RadiiAndShotDelayAreCorrectedWithTheirMessages) {
     int errors;
   };
   const Case cases[] = {
-      {"equal radii and detection", [](EnemyBehaviour& s) { s.InnerAttackRadius = s.OuterAttackRadius = s.MaxPlayerDetectionRadius = 40; },
-       40, 40.1f, 40.2f, 0.1f, 2},
+      {"equal radii and detection",
+       [](EnemyBehaviour& s) { s.InnerAttackRadius = s.OuterAttackRadius = s.MaxPlayerDetectionRadius = 40; }, 40,
+       40.1f, 40.2f, 0.1f, 2},
       {"a negative inner radius", [](EnemyBehaviour& s) { s.InnerAttackRadius = -1; }, 0, 40, 150, 0.1f, 1},
       {"a negative shot delay", [](EnemyBehaviour& s) { s.WeaponSettings.TimeBeforeShot = -0.5f; }, 35, 40, 150, 0, 1},
-      {"zero passes", [](EnemyBehaviour& s) { s.InnerAttackRadius = 0, s.OuterAttackRadius = 0.5f, s.WeaponSettings.TimeBeforeShot = 0; },
+      {"zero passes",
+       [](EnemyBehaviour& s) {
+         s.InnerAttackRadius = 0, s.OuterAttackRadius = 0.5f, s.WeaponSettings.TimeBeforeShot = 0;
+       },
        0, 0.5f, 150, 0, 0},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,6 @@
 // End-to-end runs of the town level: the real scene files, headless at 1/60 s, through the app.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "engine/physics/physics.h"
 #include "engine/ui/text.h"
 #include "game/core/game_manager.h"
@@ -10,6 +8,7 @@
 #include "game/enemies/soldiers/enemy_generator.h"
 #include "game/levels/clear_objective.h"
 #include "game/player/player_behaviour.h"
+#include "game/projectiles/bullet.h"
 #include "tests/sandbox/game_run.h"
 
 namespace rimfire::test {
@@ -42,8 +41,8 @@ TEST(TownLevel, TheStartIsClearFor20MetresAndFacesUpTheMainStreet) {
 TEST(TownLevel, EveryWaveArrivesAndClearingTheTownShowsTheClearedPanel) {
   // A stand-in for a winning player: from the second second on, one soldier falls every
   // third of a second, wherever it is; the waves come in as their counts run out.
-  std::set<int> waveSizes;
   int maxLiving = 0;
+  float noticeAlpha = 0;
   bool clearedShown = false;
   std::string summary;
   float timeScale = 1;
@@ -53,6 +52,22 @@ TEST(TownLevel, EveryWaveArrivesAndClearingTheTownShowsTheClearedPanel) {
         int living = 0;
         for (auto* s : w.FindComponents<EnemyBehaviour>()) living += s->IsAlive();
         maxLiving = std::max(maxLiving, living);
+        if (frame == 110)  // one rifle bullet into the head of the first soldier found
+          for (auto* s : w.FindComponents<EnemyBehaviour>()) {
+            rf::Vec3 head = s->gameObject()->Find("Head")->transform().TransformPoint({0, 0.11f, 0});
+            rf::GameObject* o = w.CreateObjectUnderConstruction("Bullet");
+            o->transform().SetPosition(head + s->transform().forward() * 2.0f);
+            o->transform().LookAt(head);
+            auto* b = o->AddComponent<PlayerBullet>();
+            b->damage = 20;
+            b->lifeTime = 1;
+            b->hitLayers = rf::layers::Mask({"Default", "EnemyDamagable"});
+            w.FinishConstruction(o);
+            break;
+          }
+        if (frame == 130)
+          if (rf::GameObject* n = Hud(w, "Headshot/Notice"))
+            if (auto* text = n->GetComponent<rf::Text>()) noticeAlpha = text->color.a;
         if (frame > 120 && frame < 2150 && frame % 20 == 0 && !GameManager::IsGameFinished)
           for (auto* s : w.FindComponents<EnemyBehaviour>())
             if (s->IsAlive()) {
@@ -79,9 +94,11 @@ TEST(TownLevel, EveryWaveArrivesAndClearingTheTownShowsTheClearedPanel) {
   EXPECT_EQ(created, 15);
   EXPECT_TRUE(clearedShown);
   EXPECT_NE(summary.find("Kills 15"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Head shots 1"), std::string::npos) << summary;
+  EXPECT_GT(noticeAlpha, 0.3f);  // the head-shot notice faded in
   EXPECT_NE(summary.find("Accuracy -"), std::string::npos) << summary;
-  EXPECT_EQ(timeScale, 0);  // the town holds still behind the panel
-  EXPECT_EQ(t.Count("GameReplay"), 1);  // and Replay on the panel starts again
+  EXPECT_EQ(timeScale, 0);                // the town holds still behind the panel
+  EXPECT_EQ(t.Count("GameReplay"), 1);    // and Replay on the panel starts again
   EXPECT_EQ(t.Count("GameFinished"), 0);  // no death
   // The soldiers' trace samples tell the fight: state, health, position and target.
   bool sampled = false;

@@ -53,7 +53,7 @@ class Notification {
 };
 
 struct EnemyVisionSettings {
-  float fov = 80;  // half-angle of the vision cone about the forward axis, degrees
+  float fov = 80;                             // half-angle of the vision cone about the forward axis, degrees
   rf::Handle<rf::GameObject> VisionPosition;  // the eye the line of sight starts from
   rf::LayerMask VisionLayers = 1;             // what the line of sight can hit
 };
@@ -74,7 +74,7 @@ struct EnemyWeaponSettings {
 
 struct EnemyDeathSettings {
   bool IsRagdolled = false;
-  float EnemyDieTime = 20;  // seconds before the body and its dropped items are removed
+  float EnemyDieTime = 20;                        // seconds before the body and its dropped items are removed
   std::vector<rf::Handle<rf::GameObject>> Items;  // dropped on death; each carries a rigid body
 };
 
@@ -130,9 +130,9 @@ class EnemyBehaviour : public Base {
   EnemyAIBehaviour AI_Behaviour;
   EnemySettingsIK SettingsIK;
   EnemyAnimationParameters AnimatorParameters;
-  float InnerAttackRadius = 35;          // metres: attacks at or inside
-  float OuterAttackRadius = 40;          // metres: an attacker chases at or beyond
-  float MaxPlayerDetectionRadius = 150;  // metres: neither searches nor chases beyond
+  float InnerAttackRadius = 35;                // metres: attacks at or inside
+  float OuterAttackRadius = 40;                // metres: an attacker chases at or beyond
+  float MaxPlayerDetectionRadius = 150;        // metres: neither searches nor chases beyond
   rf::Handle<rf::ParticleSystem> BloodEffect;  // optional; replayed at each bullet impact
 
   float hp = MaxHP;
@@ -218,6 +218,7 @@ class EnemyBehaviour : public Base {
   void Subscribe(bool on);
   void UpdateGravity();
   void UpdateSpineIK();
+  void UpdateFlinch();
   void KeepOffPlayer();
   void SmoothFloat(const std::string& name, const char* sequenceId, float value);
   void SetRagdollKinematic(bool kinematic);
@@ -230,6 +231,7 @@ class EnemyBehaviour : public Base {
   EnemyBehaviourState* _currentState = nullptr;
   std::unique_ptr<EnemyBehaviourState> _idle, _patrol, _search, _chase, _attack, _death, _playerDied;
   bool _subscribed = false;
+  float _flinch = 0;  // 1 right after a hit, back to 0 over a quarter second
 
   bool _cachedIsPlayerRaycasted = false;
   int64_t _cachedRaycastFrame = -1;

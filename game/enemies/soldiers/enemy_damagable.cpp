@@ -9,7 +9,8 @@ namespace rimfire {
 
 void EnemyDamagable::OnBulletHit(PlayerBullet* bullet) {
   // A zone with no soldier above it is a scene mistake; the hit is lost.
-  if (auto* soldier = gameObject()->GetComponentInParent<EnemyBehaviour>()) soldier->OnBulletHit(bullet, _damageMultiplier);
+  if (auto* soldier = gameObject()->GetComponentInParent<EnemyBehaviour>())
+    soldier->OnBulletHit(bullet, _damageMultiplier);
 }
 
 void EnemyDamagableHead::OnBulletHit(PlayerBullet* bullet) {

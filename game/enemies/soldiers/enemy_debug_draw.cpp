@@ -42,7 +42,8 @@ void EnemyDebugDraw::Update() {
 }
 
 void EnemyDebugDraw::LateUpdate() {
-  std::vector<EnemyBehaviour*> soldiers = visible ? world().FindComponents<EnemyBehaviour>() : std::vector<EnemyBehaviour*>{};
+  std::vector<EnemyBehaviour*> soldiers =
+      visible ? world().FindComponents<EnemyBehaviour>() : std::vector<EnemyBehaviour*>{};
   // Lines of soldiers that are gone (or all of them, when hidden) go too.
   for (auto it = _lines.begin(); it != _lines.end();) {
     EnemyBehaviour* s = it->soldier.Get();

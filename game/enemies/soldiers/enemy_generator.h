@@ -11,7 +11,7 @@ namespace rimfire {
 class EnemyBehaviour;
 
 struct GenerationWave {
-  rf::TemplateRef enemyTemplate;                       // root carries an EnemyBehaviour
+  rf::TemplateRef enemyTemplate;                        // root carries an EnemyBehaviour
   std::vector<rf::Handle<rf::GameObject>> spawnPoints;  // one soldier at each, with its pose
 };
 

@@ -221,7 +221,8 @@ void AttackState::OnUpdate() {
   if (weapon && weapon->Fire(p)) {
     _canLookAtPlayer = true;
     float follow = weapon->ShootFrequency - host.WeaponSettings.TimeBeforeShot;
-    host.DelayAction(follow, [this] { _canLookAtPlayer = false; }, false);
+    host.DelayAction(
+        follow, [this] { _canLookAtPlayer = false; }, false);
   }
 }
 

@@ -16,7 +16,7 @@ class EnemyWeapon : public Base {
   float ShootFrequency = 0.14f;                       // seconds between shots
   rf::Handle<rf::AudioSource> FireSound;              // optional
   rf::Handle<rf::ParticleSystem> FireParticleSystem;  // optional
-  bool CanShoot = true;  // false while cooling down
+  bool CanShoot = true;                               // false while cooling down
 
   void OnEnable() override;
   void Update() override;

@@ -175,9 +175,9 @@ Rgba Siding(float u, float v) {
   float inBoard = std::fmod(v * kBoards, 1.0f);
   float k = 0.9f + 0.06f * grain.Fractal(u * 0.25f, v, 16, 3) + 0.06f * inBoard;
   if (inBoard < 0.07f) k *= 0.55f + 6.0f * inBoard;
-  float flake = Smooth(0.66f, 0.8f, wear.Fractal(u, v, 8, 4));
+  float flake = Smooth(0.72f, 0.86f, wear.Fractal(u, v, 8, 4));
   Rgba paint = Scale({0.93f, 0.92f, 0.88f, 1}, k);
-  return Mix(paint, Scale({0.55f, 0.45f, 0.34f, 1}, k), flake * 0.8f);
+  return Mix(paint, Scale({0.7f, 0.62f, 0.52f, 1}, k), flake * 0.5f);
 }
 
 // ---------------------------------------------------------------- terrain layers (tile seamlessly)

@@ -449,6 +449,21 @@ def vehicles():
     ]
 
 
+def pickups():
+    """Weapons on lit stands, turning and floating, in open ground off the main fights."""
+    spots = [("weapon_marksman", "Marksman Rifle", -40, 42, "the north-west yard, where the long sight lines are"),
+             ("weapon_pistol", "Pistol", 30, 28, "the east side past the square"),
+             ("weapon_rifle", "Rifle", -20, 4, "the west cross street: a rifle's rounds for the rifle in hand")]
+    children = []
+    for template, name, x, z, where in spots:
+        children.append({"template": f"assets/templates/{template}.json", "name": name, "comment": where,
+                         "transform": {"position": vec(x, 1.1, z)}})
+        children.append({"name": "Stand", "transform": {"position": vec(x, 0.04, z), "scale": [1.1, 0.08, 1.1]},
+                         "components": [{"type": "MeshRenderer", "mesh": "primitive:Cylinder",
+                                         "material": "assets/materials/pickup_stand.json"}]})
+    return {"name": "Weapon Pick-Ups", "children": children}
+
+
 def scene():
     with open("assets/scenes/sandbox.json") as f:
         sandbox = json.load(f)
@@ -499,6 +514,7 @@ def scene():
         {"name": "Soldier Debug View", "comment": "F3 draws each soldier's view cone, hearing ring and line of sight.",
          "components": [{"type": "EnemyDebugDraw", "visible": False}]},
         *vehicles(),
+        pickups(),
         {"template": "assets/templates/hud/player_canvas.json"},
     ]
     return {"comment": ("The town: a walled block of about 120 x 120 m. The player starts at the south gate, (0, 0, -38), "

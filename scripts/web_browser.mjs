@@ -120,8 +120,11 @@ try {
       else if (t.phase === 'move') { down.set(t.id, p); type = 'touchMove'; }
       else { type = 'touchEnd'; }
       if (type === 'touchEnd') {
+        // The protocol lifts every finger at once: the others go straight back down where
+        // they are (the game sees them lift and press again in the same frame).
         down.delete(t.id);
-        await send('Input.dispatchTouchEvent', { type, touchPoints: points() }, s);
+        await send('Input.dispatchTouchEvent', { type, touchPoints: [] }, s);
+        if (down.size) await send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points() }, s);
       } else {
         await send('Input.dispatchTouchEvent', { type, touchPoints: points() }, s);
       }

@@ -57,8 +57,10 @@ def records(path):
     return out
 
 
-def events(recs):
-    return [r["event"] for r in recs if "event" in r] + []
+def collapsed(names):
+    """Event names with repeats in a row made one: a request raised each frame a finger is down
+    may run a frame longer or shorter when the browser's touch lands a frame apart."""
+    return [n for i, n in enumerate(names) if i == 0 or names[i - 1] != n]
 
 
 def positions(recs):
@@ -121,8 +123,11 @@ def not_blank(path):
 
 
 def serve(directory):
-    handler = partial(http.server.SimpleHTTPRequestHandler, directory=directory)
-    handler.log_message = lambda *a: None
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    handler = partial(Quiet, directory=directory)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
@@ -145,7 +150,7 @@ def main():
                         "--input", script_path, "--trace", native_trace, "--prefs", tmp],
                        check=True, cwd=ROOT, env={**os.environ, "ALSOFT_DRIVERS": "null", "SDL_AUDIODRIVER": "dummy"},
                        stdout=subprocess.DEVNULL)
-        server = serve(SITE)
+        server = serve(SITE)  # loopback only
         url = "http://127.0.0.1:%d/index.html?args=%s" % (
             server.server_address[1], "+".join(common + ["--trace", "/dev/stdout"]))
         env = {**os.environ, "WEB_VERBOSE": "0"}
@@ -164,8 +169,8 @@ def main():
         failures = []
         if "PlayerFire" not in ne:
             failures.append("the native run never fired: the script misses the controls")
-        if ne != we:
-            failures.append("events differ:\n  native %s\n  web    %s" % (ne, we))
+        if collapsed(ne) != collapsed(we):
+            failures.append("events differ:\n  native %s\n  web    %s" % (collapsed(ne), collapsed(we)))
         np_, wp = positions(native), positions(web)
         compared = 0
         for frame, objs in np_.items():

@@ -98,8 +98,10 @@ def summary(r):
     levels = {"0": "shadows off", "1": "low shadows", "2": "medium shadows", "3": "high shadows"}
     for soft in sorted(n for n in r if n.startswith("BM_SandboxFrameSoftware")):
         level = levels.get(soft.rsplit("/", 1)[-1], soft)
-        row(f"sandbox 1280x720 software frame, {level} (against before)", get(soft, "frame_ms"),
-            get(soft, "today_frame_ms"), "<= 0.6x", 0.6)
+        # Processor time: the one-thread rasteriser's whole work, which a busy machine moves far
+        # less than the clock (frame_ms beside it in the benchmark's own output).
+        row(f"sandbox 1280x720 software frame, {level} (processor time, against before)", get(soft, "cpu_ms"),
+            get(soft, "today_cpu_ms"), "<= 0.6x", 0.6)
         row(f"sandbox software frame, {level}: sky share", get(soft, "sky_share"), get(soft, "today_sky_share"),
             "< 0.1", 0.1, on="ours", unit="")
 

@@ -231,7 +231,10 @@ json Weapon(const WeaponDesc& d) {
                         {{"type", "AudioSource"}, {"clip", "assets/sounds/" + d.sound + ".wav"}, {"playOnAwake", false}, {"volume", 0.8}},
                         {{"type", "BoxCollider"}, {"isTrigger", true}, {"enabled", false}, {"center", Vec({0, 0, L * 0.4f})},
                          {"size", Vec({0.12f, 0.2f, L + 0.1f})}},
-                        {{"type", "WeaponPickUp"}}})},
+                        {{"type", "WeaponPickUp"}},
+                        // Lying in the world the weapon turns and floats; in a hand this stays off.
+                        {{"type", "Animator"}, {"controller", "assets/animation/weapon_pickup.controller.json"}},
+                        {{"type", "WeaponPickUpAdditional"}}})},
           {"children", children}};
 }
 
@@ -320,6 +323,7 @@ json Player(rf::World& world) {
       // the body is hidden while driving rather than folded into the seat.
       {{"type", "PlayerVehicleAbility"}, {"hideSkinWhileDriving", true}, {"skin", "hips"}},
       {{"type", "PlayerMenuWeapon"}},
+      {{"type", "PlayerAutoshoot"}},
       Footsteps(),
   });
   return j;

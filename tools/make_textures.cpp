@@ -1,5 +1,5 @@
 // make_textures: paints the game's textures into PNG files: the surfaces of the training
-// ground (concrete, wood, metal, ground, crate, hazard stripes), the painted terrain layers
+// ground (concrete, wood, metal, ground, crate, hazard stripes), painted clapboard, the terrain layers
 // (grass, dirt, rock, ploughed field), the bullet-hole and scorch decals and the HUD sprites
 // (crosshairs, hit-marker arrow, the radar's disc and markers, the touch controls' buttons and
 // icons, the weapon wheel's slots and weapon pictures, the grenade's fuse ring).
@@ -165,6 +165,19 @@ Rgba Hazard(float u, float v) {
   float s = std::fmod(u + v, 0.5f) / 0.5f;
   Rgba red{0.78f, 0.12f, 0.1f, 1}, white{0.92f, 0.9f, 0.86f, 1};
   return s < 0.5f ? red : white;
+}
+
+Rgba Siding(float u, float v) {
+  static const TileNoise grain(91), wear(92);
+  // Painted clapboard: eight boards a tile, each lapping the one below, so a dark line of
+  // shadow runs under every board and the paint thins toward the lap.
+  constexpr int kBoards = 8;
+  float inBoard = std::fmod(v * kBoards, 1.0f);
+  float k = 0.9f + 0.06f * grain.Fractal(u * 0.25f, v, 16, 3) + 0.06f * inBoard;
+  if (inBoard < 0.07f) k *= 0.55f + 6.0f * inBoard;
+  float flake = Smooth(0.72f, 0.86f, wear.Fractal(u, v, 8, 4));
+  Rgba paint = Scale({0.93f, 0.92f, 0.88f, 1}, k);
+  return Mix(paint, Scale({0.7f, 0.62f, 0.52f, 1}, k), flake * 0.5f);
 }
 
 // ---------------------------------------------------------------- terrain layers (tile seamlessly)
@@ -505,6 +518,7 @@ int main(int argc, char** argv) {
   ok &= Write(folder, "ground.png", 256, 256, surface(Ground));
   ok &= Write(folder, "crate.png", 256, 256, surface(Crate));
   ok &= Write(folder, "hazard.png", 128, 128, surface(Hazard));
+  ok &= Write(folder, "siding.png", 256, 256, surface(Siding));
   ok &= Write(folder, "terrain/grass.png", 256, 256, surface(TerrainGrass));
   ok &= Write(folder, "terrain/dirt.png", 256, 256, surface(TerrainDirt));
   ok &= Write(folder, "terrain/rock.png", 256, 256, surface(TerrainRock));

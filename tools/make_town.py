@@ -375,7 +375,7 @@ def hand_placed():
                 soldier("s_square", "Soldier Square", -12, 20, 90, [("wp_sq_1", 1), ("wp_sq_2", 1), ("wp_sq_3", 1), ("wp_sq_4", 1)]),
                 soldier("s_west", "Soldier West Street", -24, 10, 270, [("wp_w_1", 2), ("wp_w_2", 3), ("wp_w_3", 2)]),
                 soldier("s_north", "Soldier North", 0, 41, 90, [("wp_n_1", 4), ("wp_n_2", 2), ("wp_n_3", 2)]),
-                soldier("s_warehouse", "Soldier Warehouse Guard", -46, -38, 0,
+                soldier("s_warehouse", "Soldier Warehouse Guard", -42, -41, 0,
                         comment="Stands guard inside the warehouse, looking along it; it hears a fight at the doors."),
                 soldier("s_east", "Soldier East Street", 30, 10, 270, [("wp_e_1", 2), ("wp_e_2", 2)], strafe=True,
                         comment="Strafes left and right while it fires."),
@@ -424,6 +424,44 @@ def print_map():
             row += ch
         rows.append(row)
     print("\n".join(rows))
+
+
+def vehicles():
+    """Parked cars on clear stretches of street, and the helicopter's loop over the roofs."""
+    def car(template, name, x, y, z, yaw, comment):
+        return {"template": f"assets/templates/vehicles/{template}.json", "name": name, "comment": comment,
+                "transform": {"position": vec(x, y, z), "rotation": vec(0, yaw, 0)}}
+    route = [("heli_sw", "Point South-West", -48, 26, -48), ("heli_se", "Point South-East", 48, 26, -48),
+             ("heli_ne", "Point North-East", 48, 30, 48), ("heli_nw", "Point North-West", -48, 28, 48)]
+    return [
+        car("hatchback", "Hatchback", 5.8, 0.55, -10, 0,
+            "On the main street's east side past the memorial, facing north up the street: a clear lane by the "
+            "barricade to the square; its driver's door is on the street's middle."),
+        car("pickup", "Pickup", -30, 0.8, 7, 90,
+            "On the cross street west of the square, facing east toward it along a clear lane."),
+        car("hatchback", "Hatchback East", 40, 0.55, 8.5, 270,
+            "On the cross street east of the square, facing west toward it."),
+        {"name": "Helicopter Route", "comment": "The helicopter's loop over the roofs, 26-30 m up; each point's "
+                                                 "time is the leg that ends there.",
+         "children": [{"id": i, "name": n, "transform": {"position": vec(x, y, z)}} for i, n, x, y, z in route]},
+        {"template": "assets/templates/vehicles/helicopter.json", "name": "Helicopter",
+         "overrides": [{"type": "Helicopter", "points": [{"point": i, "moveTime": 16} for i, *_ in route]}]},
+    ]
+
+
+def pickups():
+    """Weapons on lit stands, turning and floating, in open ground off the main fights."""
+    spots = [("weapon_marksman", "Marksman Rifle", -40, 42, "the north-west yard, where the long sight lines are"),
+             ("weapon_pistol", "Pistol", 30, 28, "the east side past the square"),
+             ("weapon_rifle", "Rifle", -20, 4, "the west cross street: a rifle's rounds for the rifle in hand")]
+    children = []
+    for template, name, x, z, where in spots:
+        children.append({"template": f"assets/templates/{template}.json", "name": name, "comment": where,
+                         "transform": {"position": vec(x, 1.1, z)}})
+        children.append({"name": "Stand", "transform": {"position": vec(x, 0.04, z), "scale": [1.1, 0.08, 1.1]},
+                         "components": [{"type": "MeshRenderer", "mesh": "primitive:Cylinder",
+                                         "material": "assets/materials/pickup_stand.json"}]})
+    return {"name": "Weapon Pick-Ups", "children": children}
 
 
 def scene():
@@ -475,6 +513,8 @@ def scene():
          "components": [{"type": "ClearObjective"}]},
         {"name": "Soldier Debug View", "comment": "F3 draws each soldier's view cone, hearing ring and line of sight.",
          "components": [{"type": "EnemyDebugDraw", "visible": False}]},
+        *vehicles(),
+        pickups(),
         {"template": "assets/templates/hud/player_canvas.json"},
     ]
     return {"comment": ("The town: a walled block of about 120 x 120 m. The player starts at the south gate, (0, 0, -38), "

@@ -16,10 +16,12 @@
 
 namespace {
 
-// Measured on 2026-12-24 (Debian 12, one core) before casts skipped the colliders they start
-// in ahead of Bullet's narrow phase and before frames stopped allocating.
-constexpr double kTodayFrameMs = 0.047;
-constexpr double kTodayAllocsPerFrame = 34;
+// The same level (with its parked cars and helicopter) under the engine as it was before casts
+// skipped what they start in ahead of Bullet's narrow phase, rays and falls onto boxes were met
+// in closed form and frames stopped allocating: measured by this benchmark on 2026-12-24 (Debian
+// 12, one core). Measure again when the level's content changes.
+constexpr double kTodayFrameMs = 0.0758;
+constexpr double kTodayAllocsPerFrame = 35.7;
 
 constexpr int kWarmUp = 240;    // the level loads, the player lands, the HUD settles
 constexpr int kMeasured = 2000;

@@ -38,6 +38,8 @@ class App {
   /// the browser each frame returns to the page, and the app lives on after this returns 0.
   static int RunOwned(std::unique_ptr<App> app);
   void Quit() { _quit = true; }
+  /// Desktop fullscreen on or off; nothing headless or offscreen.
+  void SetFullscreen(bool on);
 
   World& world() { return *_world; }
   const AppOptions& options() const { return _options; }

@@ -41,7 +41,10 @@ struct NeighbourGrid {
     if (count > capacity || cell > cellSize * 1.5f || cell < cellSize * 0.5f) {
       capacity = std::max(count, 2 * capacity);
       cellSize = cell;
-      if (!grid->init(std::max(capacity, 16), cellSize)) return false;
+      // Detour's init does not free what an earlier init allocated: a fresh grid each time.
+      dtFreeProximityGrid(grid);
+      grid = dtAllocProximityGrid();
+      if (!grid || !grid->init(std::max(capacity, 16), cellSize)) return false;
       found.resize(size_t(capacity));
     }
     grid->clear();

@@ -49,7 +49,7 @@ out vec3 vNormal;
 out vec2 vUv;
 flat out vec4 vColor;
 flat out vec4 vEmission;
-out vec4 vShadow;
+out vec3 vShadow;  // shadow map coordinates (0..1) and depth: the sun's projection is parallel
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -62,9 +62,9 @@ void main() {
   vColor = aColor;
   vEmission = aEmission;
 #if SHADOW_TAPS > 0
-  vShadow = uLightViewProj * vec4(w.xyz + n * uNormalBias, 1.0);
+  vShadow = (uLightViewProj * vec4(w.xyz + n * uNormalBias, 1.0)).xyz * 0.5 + 0.5;
 #else
-  vShadow = vec4(0.0);
+  vShadow = vec3(0.0);
 #endif
   gl_Position = uViewProj * w;
 }
@@ -76,7 +76,7 @@ in vec3 vNormal;
 in vec2 vUv;
 flat in vec4 vColor;
 flat in vec4 vEmission;
-in vec4 vShadow;
+in vec3 vShadow;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uLightDir;    // the way the light travels
@@ -107,7 +107,7 @@ vec4 SplatColor() {
 
 #if SHADOW_TAPS > 0
 float SampleShadow() {
-  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  vec3 p = vShadow;
   float z = p.z - uShadow.w;
 #if SHADOW_TAPS == 1
   // One comparison, filtered over 2 x 2 texels by the sampler.

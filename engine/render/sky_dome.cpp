@@ -6,11 +6,11 @@
 namespace rf::render_detail {
 namespace {
 
-// Segments round the vertical axis: wide enough that there are few triangles to set up (a plain
-// patch 11 degrees wide stays well within a colour step of the gradient), narrow enough that one
-// cloud marks little clear sky as cloudy.
-constexpr int kSegments = 32;
-constexpr float kMaxRingDegrees = 6;  // between rings at most
+// Segments round the vertical axis: narrow enough that one cloud marks little clear sky as
+// cloudy (triangles cost a software rasteriser little next to the pixels they cover), wide
+// enough that a plain patch stays well within a colour step of the gradient.
+constexpr int kSegments = 64;
+constexpr float kMaxRingDegrees = 4;  // between rings at most
 constexpr float kTwoPi = 6.28318531f;
 
 float SmoothStep(float a, float b, float x) {

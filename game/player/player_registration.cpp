@@ -6,6 +6,7 @@
 #include "game/player/head_bob.h"
 #include "game/player/player_behaviour.h"
 #include "game/player/player_menu_weapon.h"
+#include "game/player/pickup_display.h"
 #include "game/player/weapon_pick_up.h"
 #include "game/player/weapon_sway.h"
 
@@ -127,7 +128,16 @@ void HeadBob::Register() {
 }
 
 void PlayerMenuWeapon::Register() { rf::RegisterComponent<PlayerMenuWeapon>(); }
-void WeaponPickUp::Register() { rf::RegisterComponent<WeaponPickUp>().Field("mass", &WeaponPickUp::mass); }
+void WeaponPickUp::Register() {
+  rf::RegisterComponent<WeaponPickUp>()
+      .Field("parentBone", &WeaponPickUp::parentBone)
+      .Field("localPosition", &WeaponPickUp::localPosition)
+      .Field("localEulerAngles", &WeaponPickUp::localEulerAngles)
+      .Field("OnWeaponPickedUpEvent", &WeaponPickUp::OnWeaponPickedUpEvent)
+      .Field("OnWeaponDroppedEvent", &WeaponPickUp::OnWeaponDroppedEvent)
+      .Field("mass", &WeaponPickUp::mass)
+      .Field("pickUpDelay", &WeaponPickUp::pickUpDelay);
+}
 
 void RegisterPlayerTypes() {
   PlayerBehaviour::Register();
@@ -137,6 +147,8 @@ void RegisterPlayerTypes() {
   FootstepSounds::Register();
   PlayerMenuWeapon::Register();
   WeaponPickUp::Register();
+  WeaponPickUpAdditional::Register();
+  PlayerAutoshoot::Register();
 }
 
 }  // namespace rimfire

@@ -6,7 +6,11 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/anim/humanoid.h"
+#include "engine/core/world.h"
+#include "game/core/events.h"
 #include "game/player/player_behaviour.h"
+#include "game/player/player_weapon.h"
 
 namespace rimfire {
 
@@ -14,6 +18,49 @@ namespace {
 constexpr float kDropDistance = 3;  // metres ahead of the player
 constexpr float kWallGap = 0.3f;    // metres kept from a wall in the way
 }  // namespace
+
+void WeaponPickUp::Awake() {
+  // In a hand the trigger is off; laid out in the level it waits for the player.
+  if (auto* trigger = GetComponent<rf::Collider>()) {
+    trigger->isTrigger = true;
+    if (!gameObject()->GetComponentInParent<PlayerBehaviour>()) trigger->SetEnabled(true);
+  }
+  _playerWeapon = GetComponent<PlayerWeapon>();
+}
+
+void WeaponPickUp::RemapReferences(const rf::RefRemap& remap) {
+  OnWeaponPickedUpEvent.Remap(remap);
+  OnWeaponDroppedEvent.Remap(remap);
+}
+
+void WeaponPickUp::OnTriggerEnter(rf::Collider& other) {
+  // A weapon in a hand keeps its trigger off; one in the world only answers a player.
+  if (gameObject()->GetComponentInParent<PlayerBehaviour>() || rf::Time().time - _droppedAt < pickUpDelay) return;
+  if (auto* player = other.gameObject()->GetComponent<PlayerBehaviour>()) PickUpWeapon(*player);
+}
+
+void WeaponPickUp::PickUpWeapon(PlayerBehaviour& player) {
+  PlayerWeapon* weapon = _playerWeapon.Get();
+  if (!weapon || !player.IsAlive) return;
+  // Walking over the weapon already in hand tops up its spare rounds.
+  if (PlayerWeapon* inHand = player.CurrentWeaponBehaviour();
+      inHand && inHand != weapon && inHand->gameObject()->tag == gameObject()->tag) {
+    inHand->BulletsAmount += weapon->BulletsAmount + weapon->BulletsInMag;
+    Events::PlayerReloaded.Call();  // the ammunition text reads the new total
+    world().Destroy(gameObject());
+    return;
+  }
+  if (!player.CanPickUpWeapon()) return;
+  player.PickUpWeapon(weapon);
+  if (auto* trigger = GetComponent<rf::Collider>()) trigger->SetEnabled(false);
+  rf::GameObject* bone = parentBone.Get();
+  if (!bone) bone = player.gameObject()->Find(rf::humanoid::kWeaponSocket);
+  gameObject()->SetParent(bone ? bone : player.gameObject(), false);
+  transform().SetLocalPosition(localPosition);
+  transform().SetLocalEulerAngles(localEulerAngles);
+  weapon->UpdateParent();
+  OnWeaponPickedUpEvent.Invoke();
+}
 
 void WeaponPickUp::DropWeapon() {
   auto* object = gameObject();
@@ -33,6 +80,8 @@ void WeaponPickUp::DropWeapon() {
   // The first collider is the pick-up's trigger (the solid one is added behind it).
   if (auto* trigger = object->GetComponent<rf::Collider>()) trigger->SetEnabled(true);
   Fall();
+  _droppedAt = rf::Time().time;
+  OnWeaponDroppedEvent.Invoke();
 }
 
 void WeaponPickUp::Fall() {

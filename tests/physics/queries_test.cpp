@@ -1,5 +1,6 @@
 // Scene queries against real Bullet: layer masks on every query kind, trigger policy, the
 // start-inside rule the ground check relies on, hit records of compound bodies, meshes, terrain.
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -186,6 +187,62 @@ TEST_F(QueriesTest, SphereCastsSkipWhatTheyStartInAndHitWhatStandsBesideTheStart
   auto landed = Physics::SphereCast(Vec3(0, 0.6f, 0), 0.5f, -math::kUp, 2);
   ASSERT_TRUE(landed);
   EXPECT_NEAR(landed->distance, 0.1f, 1e-2);
+}
+
+// Rays into each kind of convex collider: where they enter and which way the surface faces.
+TEST_F(QueriesTest, RaysMeetSpheresCapsulesAndTurnedBoxesWhereTheirSurfacesAre) {
+  struct Case {
+    const char* name;
+    std::function<void()> place;
+    Vec3 from, to;
+    float distance;  // -1: a miss
+    Vec3 normal;
+  };
+  auto capsule = [this](Vec3 at, int direction) {
+    GameObject* o = world.CreateObject("target");
+    o->transform().SetPosition(at);
+    auto* c = o->AddComponent<CapsuleCollider>();
+    c->radius = 0.5f;
+    c->height = 3;
+    c->direction = direction;
+  };
+  const float diag = std::sqrt(0.5f);
+  const Case cases[] = {
+      {"sphere head on", [this] { Sphere("target", Vec3(0, 0, 5), 1); }, Vec3(0), Vec3(0, 0, 10), 4, Vec3(0, 0, -1)},
+      {"sphere off centre", [this] { Sphere("target", Vec3(0.6f, 0, 5), 1); }, Vec3(0), Vec3(0, 0, 10), 5 - 0.8f,
+       Vec3(-0.6f, 0, -0.8f)},
+      {"sphere passed beside", [this] { Sphere("target", Vec3(1.01f, 0, 5), 1); }, Vec3(0), Vec3(0, 0, 10), -1, Vec3(0)},
+      {"sphere out of reach", [this] { Sphere("target", Vec3(0, 0, 5), 1); }, Vec3(0), Vec3(0, 0, 3.9f), -1, Vec3(0)},
+      {"standing capsule's side", [&] { capsule(Vec3(0, 0, 5), 1); }, Vec3(0, 0.8f, 0), Vec3(0, 0.8f, 10), 4.5f,
+       Vec3(0, 0, -1)},
+      {"standing capsule's top from above", [&] { capsule(Vec3(0, 0, 5), 1); }, Vec3(0, 5, 5), Vec3(0, -5, 5), 3.5f,
+       Vec3(0, 1, 0)},
+      {"standing capsule's rounded top", [&] { capsule(Vec3(0, 0, 5), 1); }, Vec3(0, 1.0f + 0.3f, 0),
+       Vec3(0, 1.3f, 10), 5 - 0.4f, Vec3(0, 0.6f, -0.8f)},
+      {"lying capsule end on", [&] { capsule(Vec3(0, 0, 5), 2); }, Vec3(0), Vec3(0, 0, 10), 3.5f, Vec3(0, 0, -1)},
+      {"lying capsule over its end", [&] { capsule(Vec3(0, 0, 5), 0); }, Vec3(2.01f, 1, 5), Vec3(2.01f, -1, 5), -1,
+       Vec3(0)},
+      // Its corner points at the ray's start; the ray, 0.3 m to the right, meets its right face.
+      {"box turned an eighth of the way round",
+       [this] { Box("target", Vec3(0, 0, 5), Vec3(2), 0, math::FromEuler(Vec3(0, 45, 0))); }, Vec3(0.3f, 0, 0),
+       Vec3(0.3f, 0, 10), 5 - std::sqrt(2.0f) + 0.3f, Vec3(diag, 0, -diag)},
+      {"box tipped forward", [this] { Box("target", Vec3(0, 0, 5), Vec3(2), 0, math::FromEuler(Vec3(30, 0, 0))); },
+       Vec3(0), Vec3(0, 0, 10), 5 - 1 / std::cos(glm::radians(30.0f)), Vec3(0, 0.5f, -std::cos(glm::radians(30.0f)))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.Clear();
+    c.place();
+    auto hit = Physics::Linecast(c.from, c.to);
+    if (c.distance < 0) {
+      EXPECT_FALSE(hit);
+      continue;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+    EXPECT_NEAR(glm::dot(hit->normal, math::Normalize(c.normal)), 1, 1e-3f);
+    EXPECT_NEAR(glm::distance(hit->point, c.from + math::Normalize(c.to - c.from) * c.distance), 0, 1e-3f);
+  }
 }
 
 TEST_F(QueriesTest, TriggerPolicyDecidesWhetherVolumesStopCasts) {

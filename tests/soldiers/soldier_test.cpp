@@ -286,6 +286,17 @@ TEST_F(SoldierHits, BodyAndHeadZonesApplyTheirMultipliers) {
   }
 }
 
+TEST_F(SoldierHits, AHitJerksTheUpperBodyBackForAMoment) {
+  EnemyBehaviour* hit = Soldier({0, 0, 0}, 180);
+  EnemyBehaviour* calm = Soldier({4, 0, 0}, 180);
+  Seconds(0.3f);
+  auto lean = [](EnemyBehaviour* s) { return s->gameObject()->Find("Spine")->transform().forward().y; };
+  Shoot(Chest(hit), 20, rf::layers::Mask({"EnemyDamagable"}));  // 0.1 s of frames after the hit
+  EXPECT_GT(lean(hit) - lean(calm), 0.08f);  // chest up, shoulders back
+  Seconds(0.3f);
+  EXPECT_NEAR(lean(hit), lean(calm), 0.01f);
+}
+
 TEST_F(SoldierHits, AKillDropsTheBodyAndRifleAndAHeadShotOnTheBodyStillCounts) {
   PlayerBehaviour* player = Player({0, 0, 40});
   (void)player;

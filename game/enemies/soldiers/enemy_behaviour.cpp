@@ -23,6 +23,9 @@ constexpr float kAnimFloatSeconds = 0.3f;
 // Horizontal distance kept between a soldier's and the player's capsule centres: the agent
 // steers soldiers round one another, and this keeps them from standing inside the player.
 constexpr float kPlayerClearance = 0.75f;
+// A hit jerks the upper body back by this much (degrees) and it recovers in kFlinchSeconds.
+constexpr float kFlinchDegrees = 16;
+constexpr float kFlinchSeconds = 0.25f;
 
 bool CarriesType(rf::GameObject* o, std::string_view type) {
   for (; o; o = o->parent())
@@ -86,7 +89,10 @@ void EnemyBehaviour::Update() {
   KeepOffPlayer();
 }
 
-void EnemyBehaviour::LateUpdate() { UpdateSpineIK(); }
+void EnemyBehaviour::LateUpdate() {
+  UpdateSpineIK();
+  UpdateFlinch();
+}
 
 void EnemyBehaviour::OnDestroy() {
   Subscribe(false);
@@ -285,7 +291,10 @@ void EnemyBehaviour::OnBulletHit(PlayerBullet* bullet, float damageMultiplier) {
     blood->Stop();
     blood->Play();
   }
-  if (hp > 0) return;
+  if (hp > 0) {
+    _flinch = 1;
+    return;
+  }
   if (rf::GameObject* o = newEnemy.Get()) o->SetActive(true);
   if (rf::GameObject* o = killCanvas.Get()) o->SetActive(false);
   ChangeState(_death.get());
@@ -350,6 +359,13 @@ void EnemyBehaviour::KeepOffPlayer() {
   if (d >= kPlayerClearance) return;
   Vec3 dir = d > 1e-3f ? away / d : -transform().forward();
   _mover->Move(dir * (kPlayerClearance - d));
+}
+
+// The hit reaction: over the animated (or aimed) pose, the spine snaps back and settles.
+void EnemyBehaviour::UpdateFlinch() {
+  if (_flinch <= 0 || !IsAlive()) return;
+  if (rf::GameObject* spine = SettingsIK.Spine.Get()) spine->transform().Rotate({-kFlinchDegrees * _flinch, 0, 0});
+  _flinch = std::max(0.0f, _flinch - rf::Time().deltaTime / kFlinchSeconds);
 }
 
 void EnemyBehaviour::UpdateSpineIK() {

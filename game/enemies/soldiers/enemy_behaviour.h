@@ -218,6 +218,7 @@ class EnemyBehaviour : public Base {
   void Subscribe(bool on);
   void UpdateGravity();
   void UpdateSpineIK();
+  void UpdateFlinch();
   void KeepOffPlayer();
   void SmoothFloat(const std::string& name, const char* sequenceId, float value);
   void SetRagdollKinematic(bool kinematic);
@@ -230,6 +231,7 @@ class EnemyBehaviour : public Base {
   EnemyBehaviourState* _currentState = nullptr;
   std::unique_ptr<EnemyBehaviourState> _idle, _patrol, _search, _chase, _attack, _death, _playerDied;
   bool _subscribed = false;
+  float _flinch = 0;  // 1 right after a hit, back to 0 over a quarter second
 
   bool _cachedIsPlayerRaycasted = false;
   int64_t _cachedRaycastFrame = -1;

@@ -31,9 +31,7 @@ void GrenadeFuse::Update() {
 }
 
 void GrenadeFuse::Register() {
-  rf::RegisterComponent<GrenadeFuse>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime)
+  RegisterPanel<GrenadeFuse>()
       .Field("fillImage", &GrenadeFuse::fillImage)
       .Field("infoText", &GrenadeFuse::infoText);
 }

@@ -99,7 +99,7 @@ void RadarableObject::InitializeRadarableObject() {
   if (!marker) return;
   marker->transform().SetLocalScale({1, 1, 1});
   _radarableImgObject = marker;
-  auto* image = marker->GetComponentInChildren<rf::Image>();
+  auto* image = marker->GetComponentInChildren<rf::Image>(true);  // the radar may be hidden now
   if (!image) {
     rf::log::Error("RadarableObject: the marker template must carry a UI image.");
     world().Destroy(marker);
@@ -165,9 +165,7 @@ void ZombieRadarableObject::OnEnemyKilled(ZombieBehaviour* killed) {
 }
 
 void RegisterRadar() {
-  rf::RegisterComponent<Radar>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime)
+  RegisterPanel<Radar>()
       .Field("radarImg", &Radar::radarImg)
       .Field("radarRadius", &Radar::radarRadius);
   RadarableObject::Register();

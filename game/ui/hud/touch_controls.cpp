@@ -266,17 +266,9 @@ void RegisterTouchControls() {
   Touchpad::Register();
   PointerStay::Register();
   ControlScheme::Register();
-  rf::RegisterComponent<PlayerMobileInput>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime)
-      .Field("joystick", &PlayerMobileInput::joystick);
-  rf::RegisterComponent<PlayerWeaponMobileInput>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime);
-  rf::RegisterComponent<PermanentMobileInput>()
-      .Field("showTime", &CanvasElement::showTime)
-      .Field("hideTime", &CanvasElement::hideTime)
-      .Field("touchpads", &PermanentMobileInput::touchpads);
+  RegisterPanel<PlayerMobileInput>().Field("joystick", &PlayerMobileInput::joystick);
+  RegisterPanel<PlayerWeaponMobileInput>();
+  RegisterPanel<PermanentMobileInput>().Field("touchpads", &PermanentMobileInput::touchpads);
   using M = PlayerMobileInput;
   rf::EntryPoints::Register<M>("OnJumpClick", &M::OnJumpClick);
   rf::EntryPoints::Register<M>("OnCrouchClick", &M::OnCrouchClick);

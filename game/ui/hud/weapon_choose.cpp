@@ -213,13 +213,11 @@ void RegisterWeaponChoose() {
       .Field("requestWeaponSwap", &WeaponChooseButtonMobile::requestWeaponSwap)
       .Field("requestWeaponDrop", &WeaponChooseButtonMobile::requestWeaponDrop);
   auto wheel = [](auto reg) {
-    reg.Field("showTime", &CanvasElement::showTime)
-        .Field("hideTime", &CanvasElement::hideTime)
-        .Field("buttons", &WeaponChoose::buttons)
+    reg.Field("buttons", &WeaponChoose::buttons)
         .Field("weaponIcons", &WeaponChoose::weaponIcons);
   };
-  wheel(rf::RegisterComponent<WeaponChooseDesktop>());
-  wheel(rf::RegisterComponent<WeaponChooseMobile>());
+  wheel(RegisterPanel<WeaponChooseDesktop>());
+  wheel(RegisterPanel<WeaponChooseMobile>());
 }
 
 }  // namespace rimfire

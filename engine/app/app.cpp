@@ -44,6 +44,10 @@ App* App::Current() { return g_app; }
 int App::width() const { return _window ? _window->width() : _options.width; }
 int App::height() const { return _window ? _window->height() : _options.height; }
 
+void App::SetFullscreen(bool on) {
+  if (_window && !_options.offscreen) _window->SetFullscreen(on);
+}
+
 bool App::Setup(int& exitCode) {
   Rng().Seed(_options.seed);
   if (!_options.prefs.empty()) SetPrefsFolder(_options.prefs);

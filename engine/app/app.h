@@ -35,6 +35,8 @@ class App {
   /// Runs until quit or the frame count; returns the process exit code.
   int Run();
   void Quit() { _quit = true; }
+  /// Desktop fullscreen on or off; nothing headless or offscreen.
+  void SetFullscreen(bool on);
 
   World& world() { return *_world; }
   const AppOptions& options() const { return _options; }

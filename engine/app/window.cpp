@@ -126,10 +126,15 @@ void Window::SetVsync(bool on) {
   _vsync = on && r == 0;
 }
 
-void Window::ToggleFullscreen() {
-  auto* w = (SDL_Window*)_window;
-  bool full = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void Window::ToggleFullscreen() { SetFullscreen(!fullscreen()); }
+
+bool Window::fullscreen() const {
+  return _window && (SDL_GetWindowFlags((SDL_Window*)_window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::SetFullscreen(bool on) {
+  if (!_window || on == fullscreen()) return;
+  SDL_SetWindowFullscreen((SDL_Window*)_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 WindowEvents Window::Pump(InputState& input) {

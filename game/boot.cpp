@@ -116,6 +116,8 @@ void RegisterTypes() {
 
 void Boot(rf::App& app) {
   RegisterTypes();
+  // A phone or tablet starts with the on-screen controls (the desktop with --touch).
+  if (app.touchScreen()) ControlScheme::startWithTouch = true;
   if (!app.headless()) rf::InstallRenderer(app);
   ApplicationManager* manager = StartServices(app);
   auto scenes = std::make_shared<rf::SceneManager>(app.world());

@@ -48,7 +48,7 @@ rf::Tween TargetScale(rf::Handle<rf::Image> target, float to, float seconds) {
       Vec3(to), seconds);
 }
 rf::Tween TargetColor(rf::Handle<rf::Image> target, Color to, float seconds) {
-  return rf::Tween::To([target] { return target.Get() ? target.Get()->color : Color(1); },
+  return rf::Tween::To([target] { return target.Get() ? target.Get()->color : Color{1}; },
                        [target](Color c) {
                          if (rf::Image* t = target.Get()) t->color = c;
                        },
@@ -67,7 +67,7 @@ void BaseButton::AnimateScaleShow(float delay, float showTime) {
 void BaseButton::AnimateFadeShow(float delay, float showTime) {
   KillSequences(false);
   SetIsInteractable(false);
-  Color shown(1);
+  Color shown{1};
   if (rf::Image* t = Target()) {
     shown = t->color;
     shown.a = 1;

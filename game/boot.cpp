@@ -30,6 +30,10 @@
 #include "game/player/player_registration.h"
 #include "game/ui/hud/canvas_element.h"
 #include "game/ui/hud/flow_panels.h"
+#include "game/ui/menu/menu_screens.h"
+#include "game/core/scene_utilities.h"
+#include "game/core/game_settings.h"
+#include "game/services/ads.h"
 #include "game/core/load_error_notice.h"
 #include "game/ui/hud/combat_hud.h"
 #include "game/ui/hud/radar.h"
@@ -49,7 +53,7 @@
 namespace rimfire {
 
 namespace {
-// The home scene's placeholder turns slowly until the menu arrives.
+// Turns its object about the vertical axis: the menu's camera over a level, the weapon stand.
 class Spinner : public rf::Component {
  public:
   static constexpr const char* kTypeName = "Spinner";
@@ -91,6 +95,9 @@ void RegisterTypes() {
   RegisterFlyCamera();
   RegisterPlayButton();
   RegisterFlowPanels();
+  RegisterMenu();
+  RegisterSceneUtilities();
+  RegisterAds();
   RegisterLoadErrorNotice();
   RegisterCombatHud();
   RegisterRadar();
@@ -109,6 +116,8 @@ void RegisterTypes() {
 
 void Boot(rf::App& app) {
   RegisterTypes();
+  // A phone or tablet starts with the on-screen controls (the desktop with --touch).
+  if (app.touchScreen()) ControlScheme::startWithTouch = true;
   if (!app.headless()) rf::InstallRenderer(app);
   ApplicationManager* manager = StartServices(app);
   auto scenes = std::make_shared<rf::SceneManager>(app.world());
@@ -117,7 +126,15 @@ void Boot(rf::App& app) {
   scenes->sceneLoaded.push_back([handle](const rf::SceneEntry&) {
     if (ApplicationManager* m = handle.Get()) m->OnSceneLoaded();
   });
-  app.startScene = [scenes](rf::App& a) { return StartScene(a, *scenes); };
+  AdServices::forceOffline = app.options().offline;
+  app.startScene = [scenes](rf::App& a) {
+    if (!StartScene(a, *scenes)) return false;
+    // The player's volume and graphics from the first frame; the window goes fullscreen when
+    // they chose it, and --fullscreen is never undone by a setting left off.
+    GameSettings settings = GameSettings::Load();
+    settings.Apply(a.world(), settings.fullscreen);
+    return true;
+  };
   app.frameBoundary.push_back([scenes](rf::App&) { scenes->FrameBoundary(); });
   rf::InstallUi(app);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,9 @@ int Main(int argc, char** argv) {
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   rf::EnterAssetRoot(*parsed.options, ec ? std::filesystem::path(argv[0]) : exe, rf::SceneList::kDefaultPath);
   if (parsed.options->checkScenes) return rimfire::CheckScenes(*parsed.options);
-  rf::App app(*parsed.options);
-  rimfire::Boot(app);
-  return app.Run();
+  auto app = std::make_unique<rf::App>(*parsed.options);
+  rimfire::Boot(*app);
+  return rf::App::RunOwned(std::move(app));
 }
 }  // namespace
 

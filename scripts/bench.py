@@ -38,6 +38,18 @@ def run_all(build, cpu, regex):
     return results
 
 
+def web_figures(build):
+    """The browser test's figures, when the browser build and Chromium are here (./run web)."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if not shutil.which("chromium") or not os.path.exists(os.path.join(root, "build/web/rimfire.wasm")):
+        return None
+    print("== browser test (scripts/web_test.py)", flush=True)
+    if subprocess.run([sys.executable, os.path.join(root, "scripts/web_test.py"), build], cwd=root).returncode != 0:
+        return None
+    with open(os.path.join(root, "build/web-test/web_stats.json")) as f:
+        return json.load(f)
+
+
 def ms(b):
     """A benchmark's time per iteration in milliseconds."""
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
@@ -105,6 +117,15 @@ def summary(r):
         row(f"sandbox software frame, {level}: sky share", get(soft, "sky_share"), get(soft, "today_sky_share"),
             "< 0.1", 0.1, on="ours", unit="")
 
+    web = r.get("web")
+    if web:
+        # The browser build (scripts/web_test.py): SwiftShader in headless Chromium against the
+        # native software frame above at the same 1280 x 720 and the desktop's shadow level.
+        row("browser download, gzipped", web.get("downloadGzipMB"), None, "<= 15 MB", 15, on="ours", unit="MB")
+        row("browser page to game, loopback", web.get("menuMs"), None, "<= 3000 ms", 3000, on="ours")
+        row("browser sandbox frame 1280x720 (SwiftShader / native software)", web.get("frameMs"),
+            get("BM_SandboxFrameSoftware/3", "frame_ms"), "<= 2.5x", 2.5)
+
     if not rows:
         return
     widths = [max(len(str(x[i])) for x in rows + [HEADER]) for i in range(len(HEADER))]
@@ -123,7 +144,11 @@ def main():
     p.add_argument("--filter", default=None)
     a = p.parse_args()
     cpu = None if a.cpu in ("", "none") else a.cpu
-    summary(run_all(a.build, cpu, a.filter))
+    results = run_all(a.build, cpu, a.filter)
+    web = web_figures(a.build)
+    if web:
+        results["web"] = web
+    summary(results)
     return 0
 
 

@@ -113,7 +113,8 @@ std::array<float, 4> Paint(float x, float z) {
   // The yard is trodden earth with grass at its edges.
   float yard = YardInside(x, z, 2) * Smooth(0.3f, 0.6f, Fractal(x / 5, z / 5, 47, 3) + 0.25f);
   // A track from the road to the yard gate.
-  float track = (1 - Smooth(1.2f, 2.4f, std::abs(z - kYardZ))) * (x > RoadX(z) && x < kYardX - kYardHalfX + 1 ? 1.0f : 0.0f);
+  float track =
+      (1 - Smooth(1.2f, 2.4f, std::abs(z - kYardZ))) * (x > RoadX(z) && x < kYardX - kYardHalfX + 1 ? 1.0f : 0.0f);
   dirt = std::max({dirt, yard, track});
   float field = FieldInside(x, z) * (1 - dirt);
   float grass = std::max(0.0f, 1 - std::max({rock, dirt, field}));
@@ -164,9 +165,19 @@ bool WriteGrey16(const std::filesystem::path& file, int w, int h, const std::vec
   std::ofstream out(file, std::ios::binary);
   const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
   out.write(reinterpret_cast<const char*>(signature), 8);
-  std::vector<uint8_t> ihdr = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w),
-                               uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h),
-                               16, 0, 0, 0, 0};  // 16-bit greyscale
+  std::vector<uint8_t> ihdr = {uint8_t(w >> 24),
+                               uint8_t(w >> 16),
+                               uint8_t(w >> 8),
+                               uint8_t(w),
+                               uint8_t(h >> 24),
+                               uint8_t(h >> 16),
+                               uint8_t(h >> 8),
+                               uint8_t(h),
+                               16,
+                               0,
+                               0,
+                               0,
+                               0};  // 16-bit greyscale
   Chunk(out, "IHDR", ihdr);
   Chunk(out, "IDAT", std::vector<uint8_t>(packed, packed + packedLen));
   Chunk(out, "IEND", {});

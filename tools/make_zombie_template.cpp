@@ -33,11 +33,17 @@ namespace hum = rf::humanoid;
 json Feet() {
   return {{"id", "feet"},
           {"name", "Feet"},
-          {"components", json::array({{{"type", "AudioSource"}, {"playOnAwake", false}, {"volume", 0.6},
-                                       {"spatialBlend", 1}, {"minDistance", 2}, {"maxDistance", 40}}})}};
+          {"components", json::array({{{"type", "AudioSource"},
+                                       {"playOnAwake", false},
+                                       {"volume", 0.6},
+                                       {"spatialBlend", 1},
+                                       {"minDistance", 2},
+                                       {"maxDistance", 40}}})}};
 }
 json Footsteps() {
-  return {{"type", "FootstepSounds"}, {"footstepLayers", {"Default"}}, {"audioSource", "feet"},
+  return {{"type", "FootstepSounds"},
+          {"footstepLayers", {"Default"}},
+          {"audioSource", "feet"},
           {"footsetpData", "assets/data/footsteps.json"}};
 }
 
@@ -57,9 +63,10 @@ json Transform(const rf::Transform& t) {
 }
 
 std::string MeshName(const rf::MeshRenderer& r) {
-  const std::pair<rf::PrimitiveType, const char*> kinds[] = {
-      {rf::PrimitiveType::Cube, "primitive:Cube"}, {rf::PrimitiveType::Sphere, "primitive:Sphere"},
-      {rf::PrimitiveType::Capsule, "primitive:Capsule"}, {rf::PrimitiveType::Cylinder, "primitive:Cylinder"}};
+  const std::pair<rf::PrimitiveType, const char*> kinds[] = {{rf::PrimitiveType::Cube, "primitive:Cube"},
+                                                             {rf::PrimitiveType::Sphere, "primitive:Sphere"},
+                                                             {rf::PrimitiveType::Capsule, "primitive:Capsule"},
+                                                             {rf::PrimitiveType::Cylinder, "primitive:Cylinder"}};
   for (auto [type, name] : kinds)
     if (r.mesh.get() == rf::Primitive(type).get()) return name;
   return "";
@@ -111,9 +118,12 @@ json* FindByName(json& j, const std::string& name) {
 json Box(const char* name, rf::Vec3 position, rf::Vec3 size, rf::Color color, rf::Vec3 rotation = rf::Vec3(0)) {
   json t = {{"position", Vec(position)}, {"scale", Vec(size)}};
   if (rotation != rf::Vec3(0)) t["rotation"] = Vec(rotation);
-  return {{"name", name},
-          {"transform", t},
-          {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", "primitive:Cube"}, {"color", Rgb(color)}, {"castShadows", false}}})}};
+  return {
+      {"name", name},
+      {"transform", t},
+      {"components",
+       json::array(
+           {{{"type", "MeshRenderer"}, {"mesh", "primitive:Cube"}, {"color", Rgb(color)}, {"castShadows", false}}})}};
 }
 
 void AddChild(json& bone, json child) {
@@ -164,7 +174,9 @@ json Blood() {
                {"coneAngle", 50},
                {"gravityModifier", 1},
                {"maxParticles", 60}};
-  return {{"id", "blood"}, {"name", "Blood"}, {"transform", {{"position", Vec({0, 1.3f, 0})}}},
+  return {{"id", "blood"},
+          {"name", "Blood"},
+          {"transform", {{"position", Vec({0, 1.3f, 0})}}},
           {"components", json::array({puff})}};
 }
 
@@ -194,7 +206,11 @@ json Zombie(rf::World& world) {
                  {"bloodEffect", "blood"},
                  {"dieTime", 20}};
   j["components"] = json::array({
-      {{"type", "CharacterController"}, {"height", 1.8}, {"radius", 0.33}, {"center", Vec({0, 0.9f, 0})}, {"stepOffset", 0.3}},
+      {{"type", "CharacterController"},
+       {"height", 1.8},
+       {"radius", 0.33},
+       {"center", Vec({0, 0.9f, 0})},
+       {"stepOffset", 0.3}},
       {{"type", "NavMeshAgent"},
        {"speed", 2},
        {"acceleration", 10},
@@ -223,7 +239,8 @@ json Ordered(const json& j) {
   for (const char* key : {"type", "id", "template", "name", "tag", "layer", "active", "transform", "overrides"})
     if (j.contains(key)) out[key] = Ordered(j[key]);
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (!out.contains(it.key()) && it.key() != "components" && it.key() != "children") out[it.key()] = Ordered(it.value());
+    if (!out.contains(it.key()) && it.key() != "components" && it.key() != "children")
+      out[it.key()] = Ordered(it.value());
   for (const char* key : {"components", "children"})
     if (j.contains(key)) out[key] = Ordered(j[key]);
   return out;

@@ -7,6 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/app/input_script.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/audio_types.h"
@@ -43,6 +47,10 @@ App* App::Current() { return g_app; }
 
 int App::width() const { return _window ? _window->width() : _options.width; }
 int App::height() const { return _window ? _window->height() : _options.height; }
+
+void App::SetFullscreen(bool on) {
+  if (_window && !_options.offscreen) _window->SetFullscreen(on);
+}
 
 bool App::Setup(int& exitCode) {
   Rng().Seed(_options.seed);
@@ -94,20 +102,68 @@ int App::Run() {
   int exitCode = 0;
   if (!Setup(exitCode)) return exitCode;
   double last = Now();
-  while (!_quit) {
-    if (_options.frames >= 0 && _frame >= _options.frames) break;
-    double start = Now();
-    float dt = _options.dt > 0 ? _options.dt : float(std::min(start - last, 0.25));
-    last = start;
-    RunOneFrame(dt);
-    if (_options.dt == 0 || !_options.headless) Pace();
+  while (Step(last)) {
   }
+  Finish();
+  return exitCode;
+}
+
+bool App::Step(double& last) {
+  if (_quit || (_options.frames >= 0 && _frame >= _options.frames)) return false;
+  double start = Now();
+  float dt = _options.dt > 0 ? _options.dt : float(std::min(start - last, 0.25));
+  last = start;
+  RunOneFrame(dt);
+  if (_options.dt == 0 || !_options.headless) Pace();
+  return true;
+}
+
+void App::Finish() {
   if (_window && !_options.screenshot.empty() && !_screenshotTaken) {
     // No --at-frame (or the run ended first): the last frame drawn.
     _window->Screenshot(_options.screenshot);
   }
-  return exitCode;
 }
+
+#ifdef __EMSCRIPTEN__
+// The browser owns the loop: each frame returns to it (requestAnimationFrame paces them), and
+// the app lives on after main returns until the game quits.
+namespace {
+struct BrowserRun {
+  std::unique_ptr<App> app;
+  double last;
+};
+}  // namespace
+
+int App::RunOwned(std::unique_ptr<App> app) {
+  int exitCode = 0;
+  if (!app->Setup(exitCode)) return exitCode;
+  auto* run = new BrowserRun{std::move(app), Now()};
+  emscripten_set_main_loop_arg(
+      [](void* arg) {
+        auto* r = static_cast<BrowserRun*>(arg);
+        if (r->app->Step(r->last)) {
+          // The page (and its tests) can follow the game's frames.
+          EM_ASM({ Module.gameFrame = $0; }, double(r->app->frame()));
+          return;
+        }
+        r->app->Finish();
+        emscripten_cancel_main_loop();
+        delete r;
+        EM_ASM(if (Module.onGameExit) Module.onGameExit(););
+      },
+      run, 0, 0);
+  return 0;
+}
+
+bool App::touchScreen() const {
+  return EM_ASM_INT(return (window.matchMedia && matchMedia('(pointer: coarse)').matches) ? 1 : 0;) != 0;
+}
+#else
+int App::RunOwned(std::unique_ptr<App> app) { return app->Run(); }
+
+bool App::touchScreen() const { return false; }
+#endif
 
 void App::RunOneFrame(float dt) {
   InputState& input = Input();
@@ -169,6 +225,9 @@ double FramePacer::Wait(double now, int targetFrameRate) {
 }
 
 void App::Pace() {
+#ifdef __EMSCRIPTEN__
+  return;  // requestAnimationFrame paces the browser's frames
+#endif
   // With vsync the display paces the frames; the target frame rate applies when it is off.
   if (_window && _window->vsync()) return;
   double wait = _pacer.Wait(Now(), _world->time().targetFrameRate);

@@ -34,11 +34,19 @@ class App {
 
   /// Runs until quit or the frame count; returns the process exit code.
   int Run();
+  /// Runs `app` the way the platform wants its main loop: on the desktop the same as Run; in
+  /// the browser each frame returns to the page, and the app lives on after this returns 0.
+  static int RunOwned(std::unique_ptr<App> app);
   void Quit() { _quit = true; }
+  /// Desktop fullscreen on or off; nothing headless or offscreen.
+  void SetFullscreen(bool on);
 
   World& world() { return *_world; }
   const AppOptions& options() const { return _options; }
   bool headless() const { return _options.headless; }
+  /// True where the screen is the main input (a phone or tablet browser); the desktop build
+  /// leaves that to --touch.
+  bool touchScreen() const;
   /// False between a focus loss (or minimise) and the focus coming back.
   bool focused() const { return _focused; }
   int width() const;
@@ -64,6 +72,9 @@ class App {
  private:
   bool Setup(int& exitCode);
   void RunOneFrame(float dt);
+  /// One frame unless the run is over (quit or the frame count); false when it is.
+  bool Step(double& last);
+  void Finish();
   void Pace();
 
   AppOptions _options;

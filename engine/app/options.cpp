@@ -36,6 +36,7 @@ std::string Usage() {
   --seed N               seed of the game's random generator (default 1)
   --size WxH             window size (default 1280x720)
   --fullscreen           start fullscreen (F11 toggles)
+  --offline              act as if no network were up (shows the offline notice)
   --check-scenes         load and validate every scene and template, then exit
   --agents N             agents in a stress scene (1..400)
   --variant NAME         what stress agents do: full, move or soldier
@@ -60,6 +61,7 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
     else if (a == "--touch") o.touch = true;
     else if (a == "--check-scenes") o.checkScenes = true;
     else if (a == "--fullscreen") o.fullscreen = true;
+    else if (a == "--offline") o.offline = true;
     else if (a == "--frames") {
       if (!value(v) || !ToInt(v, n) || n < 0 || n > 100000000) return fail("--frames needs a whole number >= 0");
       o.frames = int(n);

@@ -26,6 +26,7 @@ struct AppOptions {
   bool checkScenes = false;
   int width = 1280, height = 720;
   bool fullscreen = false;
+  bool offline = false;  // the game acts as if no network were up
   bool help = false;
   int agents = 0;           // agents a stress scene spawns (0: the scene's own count)
   std::string variant;      // what a stress scene's agents do (empty: the scene's own choice)

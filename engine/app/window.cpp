@@ -73,9 +73,16 @@ Window::~Window() {
 
 bool Window::Open(const std::string& title, int width, int height, bool offscreen, bool fullscreen,
                   std::string& error) {
-  if (offscreen) {
+#ifdef __EMSCRIPTEN__
+  // The page's canvas is the window: WebGL2, which is OpenGL ES 3.0.
+  (void)offscreen;
+  const bool browser = true;
+#else
+  const bool browser = false;
+#endif
+  if (offscreen && !browser) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  } else {
+  } else if (!browser) {
     const char* d = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     const char* forced = std::getenv("SDL_VIDEODRIVER");
@@ -89,8 +96,8 @@ bool Window::Open(const std::string& title, int width, int height, bool offscree
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, browser ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, browser ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -126,10 +133,15 @@ void Window::SetVsync(bool on) {
   _vsync = on && r == 0;
 }
 
-void Window::ToggleFullscreen() {
-  auto* w = (SDL_Window*)_window;
-  bool full = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void Window::ToggleFullscreen() { SetFullscreen(!fullscreen()); }
+
+bool Window::fullscreen() const {
+  return _window && (SDL_GetWindowFlags((SDL_Window*)_window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::SetFullscreen(bool on) {
+  if (!_window || on == fullscreen()) return;
+  SDL_SetWindowFullscreen((SDL_Window*)_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 WindowEvents Window::Pump(InputState& input) {
@@ -207,6 +219,11 @@ WindowEvents Window::Pump(InputState& input) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED: out.focus = _focused = false; break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: out.focus = _focused = true; break;
+#ifdef __EMSCRIPTEN__
+          // The browser tab was hidden (another tab, the phone's home screen) or shown again.
+          case SDL_WINDOWEVENT_HIDDEN: out.focus = _focused = false; break;
+          case SDL_WINDOWEVENT_SHOWN: out.focus = _focused = true; break;
+#endif
           case SDL_WINDOWEVENT_RESTORED:
             // Restoring a minimised window gives focus back (un-maximising keeps it as it was).
             if (!_focused) out.focus = _focused = (SDL_GetWindowFlags((SDL_Window*)_window) & SDL_WINDOW_INPUT_FOCUS) != 0;

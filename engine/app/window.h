@@ -32,6 +32,9 @@ class Window {
   void SetVsync(bool on);
   bool vsync() const { return _vsync; }
   void ToggleFullscreen();
+  /// Desktop fullscreen on or off (nothing on an offscreen surface).
+  void SetFullscreen(bool on);
+  bool fullscreen() const;
   /// Locks or frees the mouse as the input state asks.
   void ApplyCursor(const InputState& input);
   /// Saves the current back buffer as a PNG.

@@ -1,7 +1,19 @@
 // The OpenAL Soft devices (system output and loopback) and the silent one.
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// The browser's OpenAL (Web Audio) has no extensions header and no loopback device: the names
+// are declared for the code below, and the extension check finds it missing at run time.
+using LPALCLOOPBACKOPENDEVICESOFT = ALCdevice* (*)(const ALCchar*);
+using LPALCRENDERSAMPLESSOFT = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
+#define ALC_FORMAT_CHANNELS_SOFT 0x1990
+#define ALC_FORMAT_TYPE_SOFT 0x1991
+#define ALC_STEREO_SOFT 0x1501
+#define ALC_FLOAT_SOFT 0x1406
+#define ALC_HRTF_SOFT 0x1992
+#endif
 
 #include <algorithm>
 #include <cmath>

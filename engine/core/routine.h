@@ -7,7 +7,19 @@
 //
 // Capture nothing by reference that may die before the routine ends: write routines as member
 // functions or take their arguments by value.
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The browser build's libc++ 13 has coroutines only under std::experimental; the compiler
+// looks for them in std.
+#include <experimental/coroutine>
+namespace std {
+using experimental::coroutine_handle;
+using experimental::coroutine_traits;
+using experimental::suspend_always;
+using experimental::suspend_never;
+}  // namespace std
+#endif
 #include <cstdint>
 #include <functional>
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/threads.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_geometry.h"
 #include "engine/nav/nav_internal.h"
@@ -210,6 +211,7 @@ std::vector<TileResult> BuildTiles(const BakeJob& job, int threads, const std::f
   // Leave a core to the main thread: background loads bake while the loading screen runs.
   if (threads <= 0) threads = int(std::thread::hardware_concurrency()) - 1;
   threads = std::clamp(std::min(threads, count), 1, kMaxThreads);
+  if constexpr (!kHaveThreads) threads = 1;
   std::vector<std::thread> pool;
   for (int i = 1; i < threads; ++i) pool.emplace_back(work);
   work();

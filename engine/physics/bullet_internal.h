@@ -113,7 +113,7 @@ struct PairKey {
 struct PairKeyHash {
   size_t operator()(const PairKey& k) const {
     return (size_t(k.a.index) * 0x9E3779B97F4A7C15ull) ^ (size_t(k.b.index) << 1) ^
-           k.a.generation ^ (size_t(k.b.generation) << 32);
+           k.a.generation ^ (uint64_t(k.b.generation) << 32);
   }
 };
 

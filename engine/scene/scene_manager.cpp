@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/threads.h"
 #include "engine/core/trace.h"
 #include "engine/core/world.h"
 #include "engine/scene/asset_ref.h"
@@ -24,13 +25,16 @@ SceneLoad::~SceneLoad() {
 
 void SceneLoad::WaitPrepared() {
   if (_worker.joinable()) _worker.join();
+  while (_nextStage && !_prepared) _nextStage();
 }
 
 SceneManager::SceneManager(World& world) : _world(world), _previous(g_current) { g_current = this; }
 
 SceneManager::~SceneManager() {
-  for (auto& load : _pending)
+  for (auto& load : _pending) {
     if (load->_worker.joinable()) load->_worker.join();
+    load->_nextStage = nullptr;  // it would prepare with this manager's steps
+  }
   if (g_current == this) g_current = _previous;
 }
 
@@ -49,33 +53,42 @@ SceneEntry SceneManager::FileEntry(const std::string& path) {
 
 // Runs on the loading thread for background loads: it touches no world and no handles.
 void SceneManager::Prepare(SceneLoad& load) {
-  std::string text, error;
-  if (!Assets::ReadText(load._entry.path, text, error)) {
-    load._desc.file = load._entry.path;
-    load._desc.errors.push_back(error);
-  } else {
-    load._progress = kRead;
-    load._desc = ReadSceneText(text, load._entry.path, [&load](float f) {
-      load._progress = kRead + (kObjects - kRead) * f;
-    });
-    if (load._desc.ok()) {
-      const float share = (kPrepared - kObjects) / float(std::max<size_t>(_prepareSteps.size(), 1));
-      for (size_t i = 0; i < _prepareSteps.size(); ++i) {
-        const float from = kObjects + share * float(i);
-        Progress progress = [&load, from, share](float f) {
-          // Workers may report out of order: the load's progress never goes back.
-          float want = from + share * std::clamp(f, 0.0f, 1.0f);
-          float now = load._progress.load();
-          while (want > now && !load._progress.compare_exchange_weak(now, want)) {
-          }
-        };
-        if (auto after = _prepareSteps[i](load._desc, progress)) load._afterBuild.push_back(std::move(after));
-        progress(1);
-      }
-    }
+  while (!PrepareStage(load)) {
   }
+}
+
+bool SceneManager::PrepareStage(SceneLoad& load) {
+  const int stage = load._stage++;
+  if (stage == 0) {
+    std::string text, error;
+    if (!Assets::ReadText(load._entry.path, text, error)) {
+      load._desc.file = load._entry.path;
+      load._desc.errors.push_back(error);
+    } else {
+      load._progress = kRead;
+      load._desc = ReadSceneText(text, load._entry.path, [&load](float f) {
+        load._progress = kRead + (kObjects - kRead) * f;
+      });
+    }
+  } else if (load._desc.ok() && size_t(stage) <= _prepareSteps.size()) {
+    const size_t i = size_t(stage - 1);
+    const float share = (kPrepared - kObjects) / float(std::max<size_t>(_prepareSteps.size(), 1));
+    const float from = kObjects + share * float(i);
+    Progress progress = [&load, from, share](float f) {
+      // Workers may report out of order: the load's progress never goes back.
+      float want = from + share * std::clamp(f, 0.0f, 1.0f);
+      float now = load._progress.load();
+      while (want > now && !load._progress.compare_exchange_weak(now, want)) {
+      }
+    };
+    if (auto after = _prepareSteps[i](load._desc, progress)) load._afterBuild.push_back(std::move(after));
+    progress(1);
+  }
+  const bool more = load._desc.ok() && size_t(load._stage) <= _prepareSteps.size();
+  if (more) return false;
   load._progress = load._desc.ok() ? kPrepared : 0.0f;
   load._prepared = true;
+  return true;
 }
 
 std::shared_ptr<SceneLoad> SceneManager::Start(const SceneEntry* scene, std::string missing, bool background) {
@@ -93,6 +106,11 @@ std::shared_ptr<SceneLoad> SceneManager::Start(const SceneEntry* scene, std::str
     return load;
   }
   SceneLoad* raw = load.get();
+  if constexpr (!kHaveThreads) {
+    // No threads: a stage each frame boundary, so the loading screen still draws and moves.
+    raw->_nextStage = [this, raw] { return PrepareStage(*raw); };
+    return load;
+  }
   raw->_worker = std::thread([this, raw] {
     detail::t_deferHandles = true;
     Prepare(*raw);
@@ -160,7 +178,10 @@ void SceneManager::Activate(SceneLoad& load) {
 void SceneManager::FrameBoundary() {
   while (!_pending.empty()) {
     std::shared_ptr<SceneLoad> load = _pending.front();
-    if (!load->_prepared) return;
+    if (!load->_prepared) {
+      if (load->_nextStage) load->_nextStage();
+      return;
+    }
     if (!load->_desc.ok()) {
       Fail(*load);
     } else {

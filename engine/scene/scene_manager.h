@@ -47,6 +47,9 @@ class SceneLoad {
   bool _done = false;
   bool _failed = false;
   std::thread _worker;
+  // Without threads a background load is prepared a stage a frame on the main thread.
+  int _stage = 0;
+  std::function<bool()> _nextStage;
 };
 
 class SceneManager {
@@ -105,6 +108,8 @@ class SceneManager {
  private:
   std::shared_ptr<SceneLoad> Start(const SceneEntry* scene, std::string missing, bool background);
   void Prepare(SceneLoad& load);
+  /// Runs the load's next stage (reading, then each prepare step); true once prepared.
+  bool PrepareStage(SceneLoad& load);
   void Activate(SceneLoad& load);
   void Fail(SceneLoad& load);
 

@@ -19,9 +19,9 @@ class World;
 
 /// One painted layer of a terrain.
 struct TerrainLayer {
-  std::string name;            // for editing only
-  AssetRef<Texture> texture;   // the picture; footsteps match surfaces by it
-  float tileSize = 4;          // metres one repeat of the texture covers
+  std::string name;           // for editing only
+  AssetRef<Texture> texture;  // the picture; footsteps match surfaces by it
+  float tileSize = 4;         // metres one repeat of the texture covers
 };
 
 class Terrain : public MeshRenderer {

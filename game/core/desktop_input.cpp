@@ -1,5 +1,7 @@
 #include "game/core/desktop_input.h"
 
+#include "game/core/game_settings.h"
+
 #include "engine/scene/reflect.h"
 
 #include "game/core/events.h"
@@ -16,6 +18,8 @@ void DesktopInput::Wire(bool on) {
 }
 
 void DesktopInput::Awake() {
+  // The player's settings (look speed, invert, rebound keys) win over the scene's defaults.
+  GameSettings::Load().ApplyTo(*this);
   // A button still held from the screen before (the click on Play) is not a shot.
   _fireHeldFromBefore = Input().GetMouseButton(0);
   if (isCursorLocked) LockCursor();
@@ -53,7 +57,7 @@ void DesktopInput::Update() {
                    float(in.GetGamepadButton(rf::GamepadButton::LeftTrigger));
     if (pedals != 0) InputController::VerticalMovement = pedals;
   }
-  InputController::VerticalRotation = isWeaponChoose ? 0 : in.GetAxis("Mouse Y") * mouseSensitivity;
+  InputController::VerticalRotation = isWeaponChoose ? 0 : in.GetAxis("Mouse Y") * mouseSensitivity * (invertY ? -1 : 1);
   InputController::HorizontalRotation = isWeaponChoose ? 0 : in.GetAxis("Mouse X") * mouseSensitivity;
   if (isWeaponChoose) return;  // no other key acts while choosing a weapon
   if (rf::Time().frameCount == _resumedInFrame) return;  // the press that resumed is the menu's
@@ -108,6 +112,7 @@ void DesktopInput::Register() {
   }
   rf::RegisterComponent<DesktopInput>()
       .Field("mouseSensitivity", &DesktopInput::mouseSensitivity)
+      .Field("invertY", &DesktopInput::invertY)
       .Field("isCursorLocked", &DesktopInput::isCursorLocked)
       .Field("runKeyCode", &DesktopInput::runKeyCode)
       .Field("jumpKeyCode", &DesktopInput::jumpKeyCode)

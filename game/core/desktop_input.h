@@ -15,6 +15,7 @@ class DesktopInput : public rf::Component {
   static constexpr const char* kTypeName = "DesktopInput";
 
   float mouseSensitivity = 4;
+  bool invertY = false;  // mouse up looks down
   bool isCursorLocked = true;
   rf::Key runKeyCode = rf::Key::LeftShift;
   rf::Key jumpKeyCode = rf::Key::Space;

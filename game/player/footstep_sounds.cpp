@@ -17,7 +17,8 @@ void FootstepSounds::PlayFootstepSound() {
   // The lock closes whether or not a sound follows.
   StartRoutine(ElapseTime());
   const Vec3 origin = GetPosition() + transform().up();
-  auto hit = rf::Physics::Raycast(origin, -rf::math::kUp, RayLength, footstepLayers, rf::QueryTriggerInteraction::Ignore);
+  auto hit =
+      rf::Physics::Raycast(origin, -rf::math::kUp, RayLength, footstepLayers, rf::QueryTriggerInteraction::Ignore);
   if (!hit || !hit->collider) return;
   rf::GameObject* ground = hit->collider->gameObject();
   // A terrain is a mesh renderer too, but it answers by its painted layers.

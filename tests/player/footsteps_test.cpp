@@ -63,7 +63,8 @@ class Footsteps : public testing::Test {
     t->splatMap.Set("", splat);
     for (const char* layer : {"grass", "dirt", "rock", "field"}) {
       std::string error;
-      t->layers.push_back({layer, rf::Assets::Load<rf::Texture>(std::string("assets/textures/terrain/") + layer + ".png", error)});
+      t->layers.push_back(
+          {layer, rf::Assets::Load<rf::Texture>(std::string("assets/textures/terrain/") + layer + ".png", error)});
     }
     t->Rebuild();
   }
@@ -91,7 +92,7 @@ TEST_F(Footsteps, TheClipFollowsTheSurfaceAndTheTerrainLayerUnderTheFeet) {
   Slab({-14, 0, 0}, "wood");
   Slab({-8, 0, 0}, "metal");
   Slab({-2, 0, 0}, "ground");
-  Slab({4, 0, 0}, "");  // a collider nobody drew
+  Slab({4, 0, 0}, "");         // a collider nobody drew
   Slab({10, 0, 0}, "rubber");  // drawn without a texture
   PaintedTerrain({14, 0, -4});
   FootstepSounds* feet = Walker({-20, 0.05f, 0});
@@ -101,12 +102,11 @@ TEST_F(Footsteps, TheClipFollowsTheSurfaceAndTheTerrainLayerUnderTheFeet) {
     Vec3 at;
     const char* clip;  // the clip's surface, or "" for silence
   } cases[] = {
-      {{-20, 0.05f, 0}, "concrete"}, {{-14, 0.05f, 0}, "wood"},    {{-8, 0.05f, 0}, "metal"},
-      {{-2, 0.05f, 0}, "grass"},     {{4, 0.05f, 0}, ""},           {{10, 0.05f, 0}, ""},
-      {{16, 0.05f, -2}, "grass"},    {{20, 0.05f, -2}, "dirt"},     {{16, 0.05f, 2}, "concrete"},
-      {{20, 0.05f, 2}, "grass"},     // an unpainted cell is layer 0
-      {{30, 0.05f, 30}, ""},         // the ground is 0.05 m lower than the ray starts... and undrawn
-      {{-20, 0.5f, 0}, ""},          // 0.45 m above a surface: out of the ray's reach
+      {{-20, 0.05f, 0}, "concrete"}, {{-14, 0.05f, 0}, "wood"}, {{-8, 0.05f, 0}, "metal"},  {{-2, 0.05f, 0}, "grass"},
+      {{4, 0.05f, 0}, ""},           {{10, 0.05f, 0}, ""},      {{16, 0.05f, -2}, "grass"}, {{20, 0.05f, -2}, "dirt"},
+      {{16, 0.05f, 2}, "concrete"},  {{20, 0.05f, 2}, "grass"},  // an unpainted cell is layer 0
+      {{30, 0.05f, 30}, ""},  // the ground is 0.05 m lower than the ray starts... and undrawn
+      {{-20, 0.5f, 0}, ""},   // 0.45 m above a surface: out of the ray's reach
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y << "," << c.at.z);
@@ -170,7 +170,6 @@ TEST_F(Footsteps, WalkingCharactersStepAndStandingOnesDoNot) {
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], FootstepSounds::StepLockSeconds - 1e-4f);
   count(0.6f, nullptr);  // slowing to a stop
   EXPECT_EQ(count(1.5f, nullptr), 0) << "standing again";
-
 }
 
 TEST_F(Footsteps, AZombieWalkingItsRouteStepsAndAnIdleOneDoesNot) {
@@ -184,9 +183,11 @@ TEST_F(Footsteps, AZombieWalkingItsRouteStepsAndAnIdleOneDoesNot) {
   rf::GameObject* b = world.CreateObject("B");
   b->transform().SetPosition({-10, 0, 10});
   Walker({0, 0.05f, -19});  // the player, quiet, behind them both
-  auto* walker = zombieTemplate.Instantiate(world, {-10, 0.05f, -12}, rf::math::kIdentity)->GetComponent<ZombieBehaviour>();
+  auto* walker =
+      zombieTemplate.Instantiate(world, {-10, 0.05f, -12}, rf::math::kIdentity)->GetComponent<ZombieBehaviour>();
   walker->waypoints = {{rf::Handle<rf::GameObject>(b), 0}, {rf::Handle<rf::GameObject>(a), 0}};
-  auto* idler = zombieTemplate.Instantiate(world, {10, 0.05f, -12}, rf::math::kIdentity)->GetComponent<ZombieBehaviour>();
+  auto* idler =
+      zombieTemplate.Instantiate(world, {10, 0.05f, -12}, rf::math::kIdentity)->GetComponent<ZombieBehaviour>();
   FootstepSounds* walking = walker->GetComponent<FootstepSounds>();
   FootstepSounds* standing = idler->GetComponent<FootstepSounds>();
   ASSERT_TRUE(walking && standing);

@@ -184,7 +184,7 @@ TEST(HomeScene, PadAPressesPlay) {
   std::vector<int> loaded;
   for (auto& r : t.records)
     if (r.contains("sceneLoaded")) loaded.push_back(r["buildIndex"]);
-  EXPECT_EQ(loaded, (std::vector<int>{0, 1}));
+  EXPECT_EQ(loaded, (std::vector<int>{BuildIndexOf("home"), 1}));
 }
 
 TEST(GameFlow, PadDrivesThePausePanel) {

@@ -15,6 +15,7 @@
 #include "engine/app/app.h"
 #include "engine/core/input.h"
 #include "engine/core/world.h"
+#include "engine/scene/scene_list.h"
 #include "game/boot.h"
 
 namespace rimfire::test {
@@ -119,6 +120,16 @@ inline Trace RunGame(const std::string& scene, int frames, json script, std::fun
   for (std::string line; std::getline(in, line);) t.records.push_back(json::parse(line));
   fs::remove_all(dir);
   return t;
+}
+
+/// Build index of a scene of the list (the quick-play home screen moved behind the levels when
+/// the main menu took index 0).
+inline int BuildIndexOf(const char* name) {
+  rf::SceneList list;
+  std::vector<std::string> errors;
+  list.Load(rf::SceneList::kDefaultPath, errors);
+  const rf::SceneEntry* e = list.ByNameOrIndex(name);
+  return e ? e->buildIndex : -1;
 }
 
 inline rf::GameObject* Hud(rf::World& w, const char* path) {

@@ -273,7 +273,7 @@ TEST(HomeScene, PlayLoadsTheSandbox) {
   std::vector<int> loaded;
   for (auto& r : t.records)
     if (r.contains("sceneLoaded")) loaded.push_back(r["buildIndex"]);
-  EXPECT_EQ(loaded, (std::vector<int>{0, 1}));
+  EXPECT_EQ(loaded, (std::vector<int>{BuildIndexOf("home"), 1}));
   EXPECT_EQ(t.Count("SceneLoaded"), 2);
 }
 

@@ -54,8 +54,12 @@ class ZombieYard : public SoldierYard {
     world.FinishConstruction(o);
     Seconds(0.1f);
   }
-  static Vec3 Chest(ZombieBehaviour* z) { return z->gameObject()->Find("Spine")->transform().position() + Vec3(0, 0.2f, 0); }
-  static Vec3 Head(ZombieBehaviour* z) { return z->gameObject()->Find("Head")->transform().position() + Vec3(0, 0.11f, 0); }
+  static Vec3 Chest(ZombieBehaviour* z) {
+    return z->gameObject()->Find("Spine")->transform().position() + Vec3(0, 0.2f, 0);
+  }
+  static Vec3 Head(ZombieBehaviour* z) {
+    return z->gameObject()->Find("Head")->transform().position() + Vec3(0, 0.11f, 0);
+  }
 
   rf::TemplateRef zombieTemplate;
 };

@@ -61,16 +61,16 @@ class ZombieBehaviour : public Base {
   static constexpr const char* AttackHash = "Attack";
   static constexpr const char* DeathHash = "Death";
 
-  float fov = 60;                     // half-angle of the vision cone, degrees
-  float playerDetectionRadius = 75;   // metres: no chase starts or lasts beyond
+  float fov = 60;                             // half-angle of the vision cone, degrees
+  float playerDetectionRadius = 75;           // metres: no chase starts or lasts beyond
   rf::Handle<rf::GameObject> visionPosition;  // the eye the line of sight starts from
   rf::LayerMask visionLayers = 1;
-  float damage = 5;                   // health the player loses per blow
-  float AttackSphereRadius = 0.3f;    // metres
-  Vec3 AttackSphereOffset{0, 1, 1};   // the blow's centre in the zombie's frame
-  std::vector<Waypoint> waypoints;    // visited cyclically
+  float damage = 5;                            // health the player loses per blow
+  float AttackSphereRadius = 0.3f;             // metres
+  Vec3 AttackSphereOffset{0, 1, 1};            // the blow's centre in the zombie's frame
+  std::vector<Waypoint> waypoints;             // visited cyclically
   rf::Handle<rf::ParticleSystem> bloodEffect;  // optional; replayed at each bullet impact
-  float dieTime = 20;                 // seconds before the dead zombie is removed
+  float dieTime = 20;                          // seconds before the dead zombie is removed
 
   float hp = MaxHP;
   Notification onHpChanged;

@@ -8,7 +8,8 @@ namespace rimfire {
 
 void ZombieDamagable::OnBulletHit(PlayerBullet* bullet) {
   // A zone with no zombie above it is a scene mistake; the hit is lost.
-  if (auto* zombie = gameObject()->GetComponentInParent<ZombieBehaviour>()) zombie->OnBulletHit(bullet, _damageMultiplier);
+  if (auto* zombie = gameObject()->GetComponentInParent<ZombieBehaviour>())
+    zombie->OnBulletHit(bullet, _damageMultiplier);
 }
 
 void ZombieDamagableHead::OnBulletHit(PlayerBullet* bullet) {

@@ -134,9 +134,7 @@ bool SearchState::CanChangeStateToAttack() {
   return _expiredTimeToAttackState < 0;
 }
 
-bool SearchState::IsNeedRecalculation() {
-  return host.IsPlayerNoiseDetected() && !host.IsPlayerNoticedByRaycast();
-}
+bool SearchState::IsNeedRecalculation() { return host.IsPlayerNoiseDetected() && !host.IsPlayerNoticedByRaycast(); }
 
 void SearchState::OnUpdate() {
   FaceSteeringTarget(host);

@@ -454,6 +454,27 @@ float IconWheel(float x, float y) {  // six slots around a hub
   }
   return d;
 }
+float IconArrow(float x, float y) {  // a solid arrow pointing up: the head from y 56 to 102
+  float head = std::max(std::abs(x - 64) * 0.83f + (y - 102) * 0.55f, 56 - y);
+  return std::min(head, BoxDistance(x, y, 64, 40, 13, 22));
+}
+float IconBrake(float x, float y) {  // an octagon ring with a bar: stop
+  float ax = std::abs(x - 64), ay = std::abs(y - 64);
+  float oct = std::max(std::max(ax, ay), (ax + ay) * 0.7071f) - 44;
+  return std::min(std::abs(oct) - 6, BoxDistance(x, y, 64, 64, 24, 6));
+}
+float IconCar(float x, float y) {  // a car from the side
+  float body = BoxDistance(x, y, 64, 54, 46, 12) - 4;
+  float cabin = BoxDistance(x, y, 60, 76, 24, 12) - 4;
+  float wheels = std::min(std::hypot(x - 36, y - 40) - 12, std::hypot(x - 92, y - 40) - 12);
+  return std::min({body, cabin, wheels});
+}
+float IconExit(float x, float y) {  // a door frame with an arrow leaving it
+  float frame = std::max(BoxDistance(x, y, 46, 64, 26, 40), -(BoxDistance(x, y, 46, 64, 18, 32)));
+  float shaft = BoxDistance(x, y, 80, 64, 22, 6);
+  float head = std::max(std::abs(y - 64) * 0.83f + (x - 112) * 0.55f, 92 - x);
+  return std::min({frame, shaft, head});
+}
 float IconPause(float x, float y) { return std::min(BoxDistance(x, y, 48, 64, 10, 32), BoxDistance(x, y, 80, 64, 10, 32)); }
 
 template <float (*Shape)(float, float)>
@@ -540,6 +561,10 @@ int main(int argc, char** argv) {
   ok &= Write(folder, "ui/icon_grenade.png", 128, 128, surface(Icon<IconGrenade>));
   ok &= Write(folder, "ui/icon_wheel.png", 128, 128, surface(Icon<IconWheel>));
   ok &= Write(folder, "ui/icon_pause.png", 128, 128, surface(Icon<IconPause>));
+  ok &= Write(folder, "ui/icon_arrow.png", 128, 128, surface(Icon<IconArrow>));
+  ok &= Write(folder, "ui/icon_brake.png", 128, 128, surface(Icon<IconBrake>));
+  ok &= Write(folder, "ui/icon_car.png", 128, 128, surface(Icon<IconCar>));
+  ok &= Write(folder, "ui/icon_exit.png", 128, 128, surface(Icon<IconExit>));
   ok &= Write(folder, "ui/wheel_slot.png", 256, 256, surface(WheelSlotNormal));
   ok &= Write(folder, "ui/wheel_slot_selected.png", 256, 256, surface(WheelSlotSelected));
   ok &= Write(folder, "ui/weapon_rifle.png", 256, 128, surface(WeaponSilhouette<RifleShape>));

@@ -154,7 +154,8 @@ WindowEvents Window::Pump(InputState& input) {
   SDL_GetWindowSize((SDL_Window*)_window, &windowW, &windowH);
   Vec2 scale{float(_width) / float(std::max(1, windowW)), float(_height) / float(std::max(1, windowH))};
   auto pixel = [&](int x, int y) { return Vec2(float(x) * scale.x, float(_height) - float(y) * scale.y); };
-  while (SDL_PollEvent(&e)) {
+  bool stopPumping = false;
+  while (!stopPumping && SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: out.quit = true; break;
       case SDL_KEYDOWN:
@@ -221,7 +222,12 @@ WindowEvents Window::Pump(InputState& input) {
           case SDL_WINDOWEVENT_FOCUS_GAINED: out.focus = _focused = true; break;
 #ifdef __EMSCRIPTEN__
           // The browser tab was hidden (another tab, the phone's home screen) or shown again.
-          case SDL_WINDOWEVENT_HIDDEN: out.focus = _focused = false; break;
+          // The page stops drawing while hidden, so both arrive together on its return: the
+          // rest waits for the next frame, and the game sees the loss (and pauses) first.
+          case SDL_WINDOWEVENT_HIDDEN:
+            out.focus = _focused = false;
+            stopPumping = true;
+            break;
           case SDL_WINDOWEVENT_SHOWN: out.focus = _focused = true; break;
 #endif
           case SDL_WINDOWEVENT_RESTORED:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/core/handle.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
 #include "engine/ui/image.h"
@@ -111,10 +112,12 @@ TweenSequence Base::Sequence(std::initializer_list<Tween> steps) {
   TweenSequence s = rf::Tweens().CreateSequence();
   if (gameObject()->layer() == rf::layers::kUI) s.SetUpdate(rf::UpdateMode::Unscaled);
   for (const Tween& step : steps) s.Append(step);
-  rf::Handle<rf::Component> self(this);
-  s.OnKill([this, self, s]() {
-    if (!self) return;
-    auto& list = _sequences;
+  // Two handles and nothing else: the callback fits inside std::function without a heap block,
+  // so starting a sequence does not allocate once the tween service has recycled one.
+  s.OnKill([self = handleId(), s]() {
+    auto* component = static_cast<rf::Component*>(rf::detail::HandleTable::Get().Resolve(self));
+    if (!component) return;
+    auto& list = static_cast<Base*>(component)->_sequences;
     auto it = std::find(list.begin(), list.end(), s);
     if (it != list.end()) list.erase(it);
   });

@@ -60,15 +60,22 @@ void Helicopter::UpdateNextPoint() {
 }
 
 void Helicopter::Move() {
-  if (points.size() < 2) return;
-  rf::GameObject* target = nextPoint.point.Get();
-  if (!target) return;
-  // The turn's end is this checkpoint's heading (toward the next one), taken now, before the
-  // callback moves the target on.
-  rf::Quat heading = target->transform().rotation();
-  Sequence({Base::Move(target->transform().position(), nextPoint.moveTime).SetEase(rf::Ease::InOutQuad),
-            OnFinish([this] { UpdateNextPoint(); }), Rotate(heading, TurnTime).SetEase(rf::Ease::InOutQuad),
-            OnFinish([this] { Move(); })});
+  if (points.size() < 2 || !nextPoint.point.Get()) return;
+  // The whole route as one endless sequence, built once, so flying it never allocates: each leg
+  // flies to its checkpoint, makes the following one the target and turns to the checkpoint's
+  // heading (toward the next one). A route with a missing checkpoint ends on the one before.
+  rf::TweenSequence route = Sequence({});
+  const size_t n = points.size();
+  size_t legs = 0;
+  for (; legs < n; ++legs) {
+    const CheckPoint& leg = points[(size_t(nextPointIndex) + legs) % n];
+    rf::GameObject* target = leg.point.Get();
+    if (!target) break;
+    route.Append(Base::Move(target->transform().position(), leg.moveTime).SetEase(rf::Ease::InOutQuad))
+        .Append(OnFinish([this] { UpdateNextPoint(); }))
+        .Append(Rotate(target->transform().rotation(), TurnTime).SetEase(rf::Ease::InOutQuad));
+  }
+  if (legs == n) route.SetLoops(-1);
 }
 
 void Helicopter::Update() { RotateRotor(); }

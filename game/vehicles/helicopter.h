@@ -49,7 +49,8 @@ class Helicopter : public Base {
   void SetupPosition();
   /// Makes the following checkpoint the target.
   void UpdateNextPoint();
-  /// Builds and starts one leg: fly, advance the target, turn, next leg.
+  /// Builds and starts the route from the current target on: fly, advance the target, turn,
+  /// next leg, round for ever.
   void Move();
   void RotateRotor();
 

@@ -5,6 +5,7 @@
 #include "game/vehicles/vehicle.h"
 #include "game/vehicles/vehicle_hp.h"
 #include "game/vehicles/vehicle_switches.h"
+#include "game/vehicles/vehicle_touch.h"
 #include "game/vehicles/wheel_drive.h"
 
 namespace rimfire {
@@ -16,6 +17,7 @@ void RegisterVehicleTypes() {
   PlayerVehicleAbility::Register();
   Helicopter::Register();
   RegisterVehicleSwitches();
+  RegisterVehicleTouch();
 }
 
 }  // namespace rimfire

@@ -15,12 +15,19 @@ namespace {
 json PadButton(int frame, const char* button, bool down) {
   return {{"frame", frame}, {"pad_button", button}, {"down", down}};
 }
+// A finger at a point of the 1280 x 720 screen given in the HUD's 1920 x 1080 reference units
+// from an anchor (0..1 of the screen).
+json Finger(int frame, float ax, float ay, float x, float y, const char* phase) {
+  float px = ax + x * (2.0f / 3.0f) / 1280, py = ay + y * (2.0f / 3.0f) / 720;
+  return {{"frame", frame}, {"touch", {{"id", 0}, {"x", px}, {"y", py}, {"phase", phase}}}};
+}
 
 TEST(TownDrive, WalkToTheParkedCarGetInDriveOffAndGetOut) {
   // The hatchback waits at (5.8, -10) on the main street facing north, its driver's door on
   // the street's middle: from the start at (0, -38) turn 7 degrees right (0.4 degrees a pixel),
   // walk 28 m to beside the door, turn to the car, look down at it and get in; drive for 2 s,
-  // hold the hand brake, then get out. Once with the keyboard, once with a pad at the wheel.
+  // hold the hand brake, then get out. With the keyboard, with a pad at the wheel, and with the
+  // touch prompts and driving pad.
   struct Case {
     const char* what;
     json drive;
@@ -32,6 +39,11 @@ TEST(TownDrive, WalkToTheParkedCarGetInDriveOffAndGetOut) {
        json::array({PadButton(500, "y", true), PadButton(501, "y", false), PadButton(520, "right_trigger", true),
                     PadButton(640, "right_trigger", false), PadButton(641, "a", true), PadButton(670, "a", false),
                     PadButton(680, "y", true), PadButton(681, "y", false)})},
+      {"touch: the get-in prompt, the driving pad's throttle and brake, the get-out button",
+       json::array({Finger(499, 0.5f, 0.5f, 330, -60, "down"), Finger(500, 0.5f, 0.5f, 330, -60, "up"),
+                    Finger(520, 1, 0, -210, 440, "down"), Finger(640, 1, 0, -210, 440, "up"),
+                    Finger(641, 1, 0, -440, 220, "down"), Finger(670, 1, 0, -440, 220, "up"),
+                    Finger(679, 1, 1, -400, -100, "down"), Finger(680, 1, 1, -400, -100, "up")})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
-JOBS="${JOBS:-$(nproc)}"
+export JOBS="${JOBS:-$(nproc)}"
 cmd="${1:-serve}"
 [ $# -gt 0 ] && shift
 

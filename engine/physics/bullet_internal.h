@@ -43,6 +43,40 @@ struct ChildShape {
 
 class VehicleAction;
 
+/// Bullet's two-tree broadphase with one shortcut. A body the game moves itself that is not a
+/// trigger (a mover, a kinematic body such as an animated character's hit zone) pairs only with
+/// dynamic bodies and triggers (PhysicsSystem::Impl::ShouldPair), so when it moves it looks for
+/// new pairs among those alone, kept in a small tree of their own, instead of among every body
+/// of the world: a packed crowd of hit zones no longer searches itself at every step. Everything
+/// else, and the two trees that queries walk, are Bullet's own.
+class Broadphase : public btDbvtBroadphase {
+ public:
+  ~Broadphase();
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                 int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+
+ private:
+  btDbvtNode* PartnerLeaf(const btBroadphaseProxy* p) const {
+    return size_t(p->m_uniqueId) < _partnerLeaf.size() ? _partnerLeaf[size_t(p->m_uniqueId)] : nullptr;
+  }
+  btDbvt _partners;                      // leaves of dynamic bodies and triggers; data: their proxies
+  std::vector<btDbvtNode*> _partnerLeaf;  // by proxy id
+};
+
+/// Bullet's world, pushing the broadphase box of a body the game moves itself (a mover, a
+/// kinematic body, a trigger riding on one) only when that box has changed, once per move: a
+/// body standing still, or already pushed by its mover this step, is not pushed again.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override;
+  /// Bullet's updateSingleAabb, skipped for a kinematic body whose box has not changed.
+  void UpdateAabb(btCollisionObject* o);
+};
+
 struct PhysicsBody {
   BodyKind kind = BodyKind::Static;
   GameObject* owner = nullptr;  // the object whose transform the body follows
@@ -126,9 +160,9 @@ struct PhysicsSystem::Impl {
   World& world;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
-  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<detail::Broadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  std::unique_ptr<detail::DynamicsWorld> dynamics;
   std::unique_ptr<btOverlapFilterCallback> pairFilter;
   Vec3 gravity{0, -9.81f, 0};
 

@@ -300,7 +300,7 @@ uint32_t CharacterController::Move(Vec3 motion) {
   t.SetPosition(t.position() + delta);
   body->object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
   body->object->setInterpolationWorldTransform(body->object->getWorldTransform());
-  if (body->inWorld) impl.dynamics->updateSingleAabb(body->object.get());
+  if (body->inWorld) impl.dynamics->UpdateAabb(body->object.get());
   body->syncedVersion = t.version();
   return flags;
 }

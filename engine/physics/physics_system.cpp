@@ -77,6 +77,150 @@ Collider* PhysicsBody::ColliderAt(int index) const {
   return children[index].collider.Get();
 }
 
+// ---------------------------------------------------------------- broadphase
+
+namespace {
+const btCollisionObject* ObjectOf(const btBroadphaseProxy* p) {
+  return static_cast<const btCollisionObject*>(p->m_clientObject);
+}
+/// Dynamic bodies and triggers: what a moving kinematic body can pair with.
+bool IsPartner(const btCollisionObject* o) {
+  return !o->isStaticOrKinematicObject() || (o->isKinematicObject() && !o->hasContactResponse());
+}
+/// Adds the pairs of overlapping leaves, as Bullet's own tree collider does.
+struct PairFinder : btDbvt::ICollide {
+  btDbvtBroadphase* broadphase;
+  explicit PairFinder(btDbvtBroadphase* b) : broadphase(b) {}
+  void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+    auto* pa = static_cast<btDbvtProxy*>(a->data);
+    auto* pb = static_cast<btDbvtProxy*>(b->data);
+    if (pa == pb) return;
+    if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+    broadphase->m_paircache->addOverlappingPair(pa, pb);
+    ++broadphase->m_newpairs;
+  }
+};
+void Unlink(btDbvtProxy* item, btDbvtProxy*& list) {
+  if (item->links[0]) item->links[0]->links[1] = item->links[1];
+  else list = item->links[1];
+  if (item->links[1]) item->links[1]->links[0] = item->links[0];
+}
+void Link(btDbvtProxy* item, btDbvtProxy*& list) {
+  item->links[0] = nullptr;
+  item->links[1] = list;
+  if (list) list->links[0] = item;
+  list = item;
+}
+}  // namespace
+
+Broadphase::~Broadphase() { _partners.clear(); }
+
+btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                           void* userPtr, int group, int mask, btDispatcher* dispatcher) {
+  btBroadphaseProxy* p = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, group, mask, dispatcher);
+  if (p && IsPartner(ObjectOf(p))) {
+    auto* proxy = static_cast<btDbvtProxy*>(p);
+    const size_t id = size_t(p->m_uniqueId);
+    if (id >= _partnerLeaf.size()) _partnerLeaf.resize(std::max(id + 1, _partnerLeaf.size() * 2), nullptr);
+    _partnerLeaf[id] = _partners.insert(proxy->leaf->volume, proxy);
+  }
+  return p;
+}
+
+void Broadphase::destroyProxy(btBroadphaseProxy* p, btDispatcher* dispatcher) {
+  if (btDbvtNode* leaf = PartnerLeaf(p)) {
+    _partners.remove(leaf);
+    _partnerLeaf[size_t(p->m_uniqueId)] = nullptr;
+  }
+  btDbvtBroadphase::destroyProxy(p, dispatcher);
+}
+
+void Broadphase::setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const btVector3& aabbMax,
+                         btDispatcher* dispatcher) {
+  auto* proxy = static_cast<btDbvtProxy*>(p);
+  const btCollisionObject* o = ObjectOf(p);
+  if (btDbvtNode* leaf = PartnerLeaf(p)) {
+    btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+    btDbvtVolume volume = proxy->leaf->volume;
+    if (!leaf->volume.Contain(volume)) _partners.update(leaf, volume);
+    return;
+  }
+  if (!o->isKinematicObject() || m_deferedcollide) {
+    btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+    return;
+  }
+  // Bullet's own update of the leaf (btDbvtBroadphase::setAabb), then the search for new pairs
+  // among the partners only.
+  ATTRIBUTE_ALIGNED16(btDbvtVolume) aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+  bool moved = false;
+  if (proxy->stage == STAGECOUNT) {  // from the fixed tree back into the moving one
+    m_sets[1].remove(proxy->leaf);
+    proxy->leaf = m_sets[0].insert(aabb, proxy);
+    moved = true;
+  } else {
+    ++m_updates_call;
+    if (Intersect(proxy->leaf->volume, aabb)) {
+      const btVector3 delta = aabbMin - proxy->m_aabbMin;
+      btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
+      for (int i = 0; i < 3; ++i)
+        if (delta[i] < 0) velocity[i] = -velocity[i];
+      if (m_sets[0].update(proxy->leaf, aabb, velocity, gDbvtMargin)) {
+        ++m_updates_done;
+        moved = true;
+      }
+    } else {
+      m_sets[0].update(proxy->leaf, aabb);
+      ++m_updates_done;
+      moved = true;
+    }
+  }
+  Unlink(proxy, m_stageRoots[proxy->stage]);
+  proxy->m_aabbMin = aabbMin;
+  proxy->m_aabbMax = aabbMax;
+  proxy->stage = m_stageCurrent;
+  Link(proxy, m_stageRoots[m_stageCurrent]);
+  if (moved) {
+    m_needcleanup = true;
+    if (_partners.m_root) {
+      PairFinder finder(this);
+      _partners.collideTTpersistentStack(_partners.m_root, proxy->leaf, finder);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- world
+
+void DynamicsWorld::updateAabbs() {
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btCollisionObject* o = m_collisionObjects[i];
+    if (m_forceUpdateAllAabbs || o->isActive()) UpdateAabb(o);
+  }
+}
+
+void DynamicsWorld::UpdateAabb(btCollisionObject* o) {
+  btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+  if (!o->isKinematicObject() || !proxy) {
+    updateSingleAabb(o);
+    return;
+  }
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+  // Bullet's own widening for contacts, as updateSingleAabb does.
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  lo -= threshold;
+  hi += threshold;
+  const btVector3& min = proxy->m_aabbMin;
+  const btVector3& max = proxy->m_aabbMax;
+  if (min.x() <= lo.x() && min.y() <= lo.y() && min.z() <= lo.z() && hi.x() <= max.x() &&
+      hi.y() <= max.y() && hi.z() <= max.z())
+    return;  // where the broadphase already has it: a body standing still costs nothing
+  if ((hi - lo).length2() >= btScalar(1e12)) {
+    updateSingleAabb(o);  // Bullet reports and parks bodies that have flown off
+    return;
+  }
+  m_broadphasePairCache->setAabb(proxy, lo, hi, m_dispatcher1);
+}
+
 btTransform PhysicsBody::OwnerPose() const {
   const Transform& t = owner->transform();
   if (kind == BodyKind::Character) {
@@ -94,9 +238,9 @@ btTransform PhysicsBody::OwnerPose() const {
 PhysicsSystem::Impl::Impl(World& w) : world(w) {
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-  broadphase = std::make_unique<btDbvtBroadphase>();
+  broadphase = std::make_unique<detail::Broadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
+  dynamics = std::make_unique<detail::DynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                        solver.get(), config.get());
   dynamics->setGravity(ToBt(gravity));
   dynamics->setForceUpdateAllAabbs(false);
@@ -266,7 +410,7 @@ void PhysicsSystem::Impl::SyncBodyPose(detail::PhysicsBody& b) {
     o.setInterpolationWorldTransform(pose);
     if (b.Dynamic()) o.activate(true);
   }
-  if (b.inWorld) dynamics->updateSingleAabb(&o);
+  if (b.inWorld) dynamics->UpdateAabb(&o);
 }
 
 void PhysicsSystem::Impl::SyncState() {

@@ -112,6 +112,10 @@ float SampleShadow() {
 #if SHADOW_TAPS == 1
   // One comparison, filtered over 2 x 2 texels by the sampler.
   float lit = texture(uShadowMap, vec3(p.xy, z));
+#elif SHADOW_TAPS == 2
+  // Two bilinear 2 x 2 comparisons half a texel apart along a diagonal: edges about two texels wide.
+  vec2 o = 0.5 * uShadowTexel;
+  float lit = 0.5 * (texture(uShadowMap, vec3(p.xy - o, z)) + texture(uShadowMap, vec3(p.xy + o, z)));
 #else
   // Four bilinear 2 x 2 comparisons half a texel apart: a 3 x 3 texel footprint, soft edges
   // about two texels wide, for less than half the taps of a plain 3 x 3 filter.

@@ -407,7 +407,7 @@ FrameLighting Renderer::Impl::Lighting(Camera& cam, Light* sun, RenderSettings* 
   l.normalBias = texel * sun->shadowNormalBias;
   l.depthBias = sun->shadowBias / (zFar - zNear);
   l.strength = std::clamp(sun->shadowStrength, 0.0f, 1.0f);
-  l.shadowTaps = sun->shadows == LightShadows::Soft && quality.softTaps >= 4 ? 4 : 1;
+  l.shadowTaps = sun->shadows != LightShadows::Soft ? 1 : quality.softTaps >= 4 ? 4 : quality.softTaps >= 2 ? 2 : 1;
   l.texel = Vec2(1.0f / size);
   // Fade out over the last fifth of the distance rather than stop at a line.
   if (farD < cam.farClipPlane) l.fade = {farD * 0.8f, farD};

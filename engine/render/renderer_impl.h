@@ -118,7 +118,7 @@ struct SkyProperties {
 /// Everything a pass needs to know about the light, fog and camera.
 struct FrameLighting {
   bool shadows = false;
-  int shadowTaps = 0;  // depth comparisons per pixel: 0 (no shadows), 1 or 4
+  int shadowTaps = 0;  // depth comparisons per pixel: 0 (no shadows), 1, 2 or 4
   int fogMode = 0;     // 0 off, 1 linear, 2 exponential, 3 exponential squared
   Mat4 lightViewProj{1};
   float normalBias = 0, depthBias = 0, strength = 0;

@@ -15,7 +15,7 @@ using render_detail::SpriteProgram;
 namespace {
 // Bits of a lit program's key: the features a draw uses.
 constexpr uint32_t kUnlit = 1, kWorldUV = 2, kCutout = 4, kSplat = 8;
-constexpr int kShadowShift = 4;  // 2 bits: 0 none, 1 one tap, 2 four taps
+constexpr int kShadowShift = 4;  // 2 bits: 0 none, 1 one tap, 2 two taps, 3 four taps
 constexpr int kFogShift = 6;     // 2 bits: the fog mode
 
 uint32_t LitKey(const render_detail::DrawItem& item, const FrameLighting& l) {
@@ -25,7 +25,7 @@ uint32_t LitKey(const render_detail::DrawItem& item, const FrameLighting& l) {
   if (item.blend == BlendMode::Cutout) key |= kCutout;
   if (item.splat) key |= kSplat;
   // Unlit surfaces take no light, so they need no shadow lookups either.
-  if (item.shader != ShaderKind::Unlit && l.shadows) key |= uint32_t(l.shadowTaps == 1 ? 1 : 2) << kShadowShift;
+  if (item.shader != ShaderKind::Unlit && l.shadows) key |= uint32_t(l.shadowTaps == 1 ? 1 : l.shadowTaps == 2 ? 2 : 3) << kShadowShift;
   key |= uint32_t(l.fogMode & 3) << kFogShift;
   return key;
 }
@@ -37,7 +37,7 @@ std::string LitDefines(uint32_t key) {
   if (key & kCutout) d += "#define CUTOUT 1\n";
   if (key & kSplat) d += "#define SPLAT 1\n";
   uint32_t shadows = (key >> kShadowShift) & 3;
-  d += "#define SHADOW_TAPS " + std::to_string(shadows == 0 ? 0 : shadows == 1 ? 1 : 4) + "\n";
+  d += "#define SHADOW_TAPS " + std::to_string(shadows == 3 ? 4 : shadows) + "\n";
   d += "#define FOG_MODE " + std::to_string((key >> kFogShift) & 3) + "\n";
   return d;
 }

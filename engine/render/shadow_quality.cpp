@@ -17,7 +17,7 @@ ShadowSettings ShadowSettingsOf(ShadowQuality q) {
     case ShadowQuality::High:
       break;
   }
-  return {.enabled = true, .maxResolution = 2048, .softTaps = 4};
+  return {.enabled = true, .maxResolution = 2048, .softTaps = 2};
 }
 
 ShadowQuality DefaultShadowQuality() {

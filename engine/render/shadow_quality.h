@@ -13,13 +13,14 @@ enum class ShadowQuality { Off, Low, Medium, High };
 struct ShadowSettings {
   bool enabled = true;
   int maxResolution = 2048;  // texels per side of the shadow map at most (256..4096)
-  /// Depth comparisons per pixel for soft shadows: 1 (the sampler's 2 x 2 texel filter) or
-  /// 4 (a 3 x 3 texel footprint, edges about two texels wide). Hard shadows always take 1.
-  int softTaps = 4;
+  /// Depth comparisons per pixel for soft shadows: 1 (the sampler's 2 x 2 texel filter), 2 (two
+  /// of those half a texel apart on a diagonal, edges about two texels wide) or 4 (a 3 x 3 texel
+  /// footprint, as soft across both diagonals). Hard shadows always take 1.
+  int softTaps = 2;
 };
 
 /// What a level allows: Off none; Low 1024 texels, one tap; Medium 2048, one tap; High 2048,
-/// four taps.
+/// two taps.
 ShadowSettings ShadowSettingsOf(ShadowQuality quality);
 /// The level a fresh install starts with: Low on phones and in browsers, High on desktops.
 ShadowQuality DefaultShadowQuality();

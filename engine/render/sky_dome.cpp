@@ -23,7 +23,7 @@ float SmoothStep(float a, float b, float x) {
 // further apart than kMaxRingDegrees.
 std::vector<float> RingHeights() {
   std::vector<float> y = {kSkyDomeBottom};
-  for (int k = 8; k >= 1; --k) y.push_back(-0.01f * float(k));
+  for (int k = 7; k >= 1; --k) y.push_back(-0.01f * float(k));
   for (int k = 0; k <= 20; ++k) y.push_back(std::pow(float(k) / 20, 1 / 0.45f));
   std::vector<float> out;
   for (size_t i = 0; i + 1 < y.size(); ++i) {

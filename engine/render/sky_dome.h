@@ -10,8 +10,9 @@
 
 namespace rf::render_detail {
 
-/// Sine of the rim's elevation: just below where the gradient reaches the ground colour.
-inline constexpr float kSkyDomeBottom = -0.1f;
+/// Sine of the rim's elevation: where the gradient reaches the ground colour, the colour the
+/// camera clears to, so the dome covers no pixel the clear has not already painted right.
+inline constexpr float kSkyDomeBottom = -0.08f;
 
 struct SkyDome {
   std::vector<float> vertices;          // per vertex: direction (x, y, z) in the sky's frame, colour

@@ -106,7 +106,7 @@ std::shared_ptr<SceneLoad> SceneManager::Start(const SceneEntry* scene, std::str
     return load;
   }
   SceneLoad* raw = load.get();
-  if constexpr (!kHaveThreads) {
+  if (!loadOnThread) {
     // No threads: a stage each frame boundary, so the loading screen still draws and moves.
     raw->_nextStage = [this, raw] { return PrepareStage(*raw); };
     return load;

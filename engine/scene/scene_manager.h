@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/threads.h"
 #include "engine/scene/scene_desc.h"
 #include "engine/scene/scene_list.h"
 
@@ -92,6 +93,9 @@ class SceneManager {
     _prepareSteps.push_back([step = std::move(step)](const SceneDesc& d, const Progress&) { return step(d); });
   }
   void AddPrepareStep(ProgressPrepareStep step) { _prepareSteps.push_back(std::move(step)); }
+  /// Background loads on a thread of their own; without one (the browser build) a load is
+  /// prepared a stage a frame boundary on the main thread, its progress moving all the same.
+  bool loadOnThread = kHaveThreads;
 
   /// Called after every switch, with the scene now running.
   std::vector<std::function<void(const SceneEntry&)>> sceneLoaded;

@@ -376,11 +376,11 @@ TEST(ShadowQualityLevels, NamesRoundTripAndLevelsGrowInCost) {
     ShadowSettings s = ShadowSettingsOf(q);
     EXPECT_GE(s.maxResolution, prev.maxResolution);
     EXPECT_GE(s.softTaps, prev.softTaps);
-    EXPECT_TRUE(s.softTaps == 1 || s.softTaps == 4);
+    EXPECT_TRUE(s.softTaps == 1 || s.softTaps == 2 || s.softTaps == 4);
     prev = s;
   }
   EXPECT_EQ(ShadowSettingsOf(ShadowQuality::Low).maxResolution, 1024);
-  EXPECT_EQ(ShadowSettingsOf(ShadowQuality::High).softTaps, 4);
+  EXPECT_EQ(ShadowSettingsOf(ShadowQuality::High).softTaps, 2);
   EXPECT_EQ(ParseShadowQuality("high"), std::nullopt);
   EXPECT_EQ(ParseShadowQuality(""), std::nullopt);
 }

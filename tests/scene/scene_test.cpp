@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -412,6 +413,39 @@ TEST_F(SceneSwitchTest, PrepareStepsReportTheirProgressThroughTheLoad) {
   load->allowActivation = true;
   scenes.FrameBoundary();
   EXPECT_TRUE(load->isDone());
+}
+
+TEST_F(SceneSwitchTest, WithoutThreadsABackgroundLoadGoesAStageAFrameOnTheMainThread) {
+  scenes.loadOnThread = false;
+  std::thread::id stepThread;
+  scenes.AddPrepareStep([&](const rf::SceneDesc&) -> std::function<void(rf::World&)> {
+    stepThread = std::this_thread::get_id();
+    return {};
+  });
+  scenes.AddPrepareStep([](const rf::SceneDesc&) -> std::function<void(rf::World&)> { return {}; });
+  auto load = scenes.LoadSceneAsync("arena");
+  EXPECT_FLOAT_EQ(load->progress(), 0) << "nothing is read before the frame boundary";
+  std::vector<float> seen;
+  for (int i = 0; i < 6 && !load->isDone(); ++i) {
+    scenes.FrameBoundary();
+    seen.push_back(load->progress());
+  }
+  // Read (up to 0.4), first step, second step (prepared at 0.9), then the switch.
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_GT(seen[0], 0.3f);
+  EXPECT_LE(seen[0], 0.4f);
+  EXPECT_FLOAT_EQ(seen[1], 0.65f);
+  EXPECT_FLOAT_EQ(seen[2], 0.9f);
+  EXPECT_FLOAT_EQ(seen[3], 1.0f);
+  EXPECT_EQ(stepThread, std::this_thread::get_id());
+  EXPECT_NE(world.FindByName("Arena"), nullptr);
+
+  // A loading screen that must wait runs the remaining stages at once.
+  auto again = scenes.LoadSceneAsync("lobby");
+  again->WaitPrepared();
+  EXPECT_FLOAT_EQ(again->progress(), 0.9f);
+  scenes.FrameBoundary();
+  EXPECT_TRUE(again->isDone());
 }
 
 TEST_F(SceneSwitchTest, AFailedLoadLeavesTheRunningSceneIntact) {

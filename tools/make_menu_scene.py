@@ -43,7 +43,7 @@ def button(oid, label, r, target, comp, method, color=ORANGE, label_color=DARK, 
 
 def slider(oid, label, y, lo, hi, target, method, whole=True, x=0):
     fill, handle = oid + "_fill", oid + "_handle"
-    row = rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 56], [x, y])
+    row = rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 46], [x, y])
     body = ui(label, [rect([0, 0], [1, 1], [0, 0.5], [-420, 0], [420, 0]), {"type": "Image", "color": [1, 1, 1, 0]},
                       {"type": "Slider", "minValue": lo, "maxValue": hi, "value": lo, "wholeNumbers": whole,
                        "fillRect": fill, "handleRect": handle, "targetGraphic": handle,
@@ -55,17 +55,17 @@ def slider(oid, label, y, lo, hi, target, method, whole=True, x=0):
                   [ui("Handle", [rect([0, 0], [0, 1], [0.5, 0.5], [56, 0], [0, 0]),
                                  {"type": "Image", "color": WHITE, "sprite": {"texture": "builtin:circle"}, "raycastTarget": False}], oid=handle)])],
               oid=oid)
-    return ui(label + " Row", [row], [text("Label", label, 34, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])), body])
+    return ui(label + " Row", [row], [text("Label", label, 30, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])), body])
 
 def toggle(oid, label, y, target, method, x=0):
     check = oid + "_check"
     box = oid + "_box"
-    return ui(label, [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 56], [x, y]), {"type": "Image", "color": [1, 1, 1, 0]},
+    return ui(label, [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 46], [x, y]), {"type": "Image", "color": [1, 1, 1, 0]},
                       {"type": "Toggle", "targetGraphic": box, "graphic": check,
                        "onValueChanged": {"calls": [call(target, "Settings", method, "Value")]}}],
-              [text("Label", label, 34, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])),
-               ui("Box", [rect([0, 0.5], [0, 0.5], [0, 0.5], [52, 52], [420, 0]), {"type": "Image", "color": [0.9, 0.92, 0.95, 1], "raycastTarget": False}],
-                  [ui("Check", [rect([0, 0], [1, 1], [0.5, 0.5], [-22, -22], [0, 0]), {"type": "Image", "color": ORANGE, "raycastTarget": False}], oid=check)], oid=box)],
+              [text("Label", label, 30, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])),
+               ui("Box", [rect([0, 0.5], [0, 0.5], [0, 0.5], [42, 42], [420, 0]), {"type": "Image", "color": [0.9, 0.92, 0.95, 1], "raycastTarget": False}],
+                  [ui("Check", [rect([0, 0], [1, 1], [0.5, 0.5], [-16, -16], [0, 0]), {"type": "Image", "color": ORANGE, "raycastTarget": False}], oid=check)], oid=box)],
               oid=oid)
 
 def screen(oid, typ, fields, children, show=0.0, hide=0.0):
@@ -109,35 +109,35 @@ rows = [
     ("fullscreen", "toggle", "Fullscreen", "OnFullscreenChanged"),
 ]
 settings_children = header("SETTINGS", "Kept as you change them") + [
-    ui("Panel", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [1720, 620], [0, -30]), {"type": "Image", "color": PANEL, "raycastTarget": False}]),
-    text("Play Heading", "CONTROLS AND SOUND", 34, rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 50], [-400, 240]), color=GOLD, bold=True),
-    text("Keys Heading", "KEYS", 34, rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [640, 50], [520, 240]), color=GOLD, bold=True)]
-y = 180
+    ui("Panel", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [1720, 530], [0, -35]), {"type": "Image", "color": PANEL, "raycastTarget": False}]),
+    text("Play Heading", "CONTROLS AND SOUND", 34, rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 50], [-400, 196]), color=GOLD, bold=True),
+    text("Keys Heading", "KEYS", 34, rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [640, 50], [520, 196]), color=GOLD, bold=True)]
+y = 150
 for r in rows:
     if r[1] == "toggle": settings_children.append(toggle(r[0], r[2], y, "settings_screen", r[3], x=-400))
     else: settings_children.append(slider(r[0], r[2], y, r[4], r[5], "settings_screen", r[3], x=-400))
-    y -= 58
-settings_children.append(ui("Quality Row", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 56], [-400, y])], [
-    text("Label", "Shadows", 34, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])),
-    text("Value", "High", 34, rect([0, 0], [0, 1], [0, 0.5], [220, 0], [420, 0]), color=GOLD, oid="quality_text"),
-    button("quality", "CHANGE", rect([1, 0.5], [1, 0.5], [1, 0.5], [180, 52], [0, 0]), "settings_screen", "Settings", "OnQualityNext", [0.85, 0.87, 0.9, 1], size=28)]))
+    y -= 50
+settings_children.append(ui("Quality Row", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 46], [-400, y])], [
+    text("Label", "Shadows", 30, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])),
+    text("Value", "High", 30, rect([0, 0], [0, 1], [0, 0.5], [220, 0], [420, 0]), color=GOLD, oid="quality_text"),
+    button("quality", "CHANGE", rect([1, 0.5], [1, 0.5], [1, 0.5], [180, 44], [0, 0]), "settings_screen", "Settings", "OnQualityNext", [0.85, 0.87, 0.9, 1], size=28)]))
 keys = [("Run", "Run"), ("Jump", "Jump"), ("Crouch", "Crouch / stand"), ("Reload", "Reload"), ("Grenade", "Grenade"),
         ("Wheel", "Weapon wheel"), ("Drop", "Drop weapon"), ("Vehicle", "Get in / out")]
-ky = 180
+ky = 150
 for action, label in keys:
     oid = "key_" + action.lower()
-    settings_children.append(ui(label + " Key", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [640, 56], [520, ky])], [
-        text("Label", label, 34, rect([0, 0], [0, 1], [0, 0.5], [360, 0], [0, 0])),
-        ui("Key Button", [rect([1, 0.5], [1, 0.5], [1, 0.5], [260, 56], [0, 0]), {"type": "Image", "color": [1, 1, 1, 0]},
+    settings_children.append(ui(label + " Key", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [640, 46], [520, ky])], [
+        text("Label", label, 30, rect([0, 0], [0, 1], [0, 0.5], [360, 0], [0, 0])),
+        ui("Key Button", [rect([1, 0.5], [1, 0.5], [1, 0.5], [240, 44], [0, 0]), {"type": "Image", "color": [1, 1, 1, 0]},
                           {"type": "Button", "targetGraphic": oid + "_face", "onClick": {"calls": [call(oid, "KeyBindButton", "OnListen")]},
                            "colors": {"normal": WHITE, "highlighted": [1, 0.9, 0.75, 1], "pressed": [0.8, 0.7, 0.55, 1], "disabled": WHITE}},
                           {"type": "ButtonScale", "target": oid + "_face"},
                           {"type": "KeyBindButton", "action": action, "label": oid + "_label"}],
            [ui("Face", [stretch(), {"type": "Image", "color": [0.85, 0.87, 0.9, 1], "raycastTarget": False}],
-               [text("Label", "", 30, stretch(), "MiddleCenter", DARK, True, oid=oid + "_label")], oid=oid + "_face")], oid=oid)]))
-    ky -= 58
-settings_children.append(text("Keys Hint", "Press a key button, then the new key (Esc keeps the old one).", 26,
-                              rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [640, 60], [520, ky - 10]), "MiddleLeft", [1, 1, 1, 0.7]))
+               [text("Label", "", 26, stretch(), "MiddleCenter", DARK, True, oid=oid + "_label")], oid=oid + "_face")], oid=oid)]))
+    ky -= 50
+settings_children.append(text("Keys Hint", "Press a key button, then the new key (Esc keeps the old one).", 22,
+                              rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [640, 40], [520, ky + 2]), "MiddleLeft", [1, 1, 1, 0.7]))
 settings_children.append(back("settings_back", "settings_screen", "Settings"))
 settings = screen("settings_screen", "Settings", {
     "autoShootToggle": "auto", "touchpadSensitivitySlider": "touchS", "touchpadAimingSensitivitySlider": "touchAS",

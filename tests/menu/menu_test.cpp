@@ -19,7 +19,7 @@ json At(float x, float y) { return json::array({x / 1920, y / 1080}); }
 const json kTitlePlay = At(386, 560), kTitleSettings = At(386, 410);
 const json kNext = At(1610, 135), kBack = At(250, 125);
 const json kWeaponNext = At(1440, 580), kLocationNext = At(1520, 590);
-const json kAutoFire = At(560, 540 + 180);  // the first row of the settings
+const json kAutoFire = At(560, 540 + 150);  // the first row of the settings
 
 bool Visible(rf::World& w, const char* screen) {
   rf::GameObject* o = w.FindByName(screen);
@@ -116,7 +116,7 @@ namespace {
 // A key button of the settings takes the next key pressed and stores it for the level.
 TEST(Menu, TheSettingsKeyButtonTakesTheNextKey) {
   PrefsDir prefs;
-  const json kJumpKey = At(960 + 520 + 320 - 130, 540 + 180 - 58);  // the second key row
+  const json kJumpKey = At(960 + 520 + 320 - 120, 540 + 150 - 50);  // the second key row
   RunGame("menu", 80, {Click(40, kTitleSettings), Click(55, kJumpKey), Tap(65, "J")}, {}, {}, prefs.Args());
   json stored = prefs.Read();
   ASSERT_TRUE(stored.contains("Key.Jump")) << stored.dump();

@@ -94,6 +94,7 @@ def summary(r):
                      f"wp {b.get('wp_switches', 0):.0f} fallen {b.get('fallen', 0):.0f}",
                      "sees ~25000 hears ~390 wp ~1040 fallen 0", "-", "fallen 0",
                      "ok" if b.get("fallen", 1) == 0 else "MISSED"))
+    row("200 soldiers in the town", get("BM_Soldiers/200"), None, "<= 2.0 ms", 2.0, on="ours")
     for n in (200, 400):
         row(f"nav agents @{n}: engine / DetourCrowd", get(f"BM_NavAgentsEngine/{n}"),
             get(f"BM_NavAgentsDetourCrowd/{n}"), "<= 1.2x", 1.2)

@@ -1,5 +1,5 @@
 // Drives the browser build in headless Chromium over the DevTools protocol (Node's built-in
-// WebSocket; run with node --experimental-websocket). Modes:
+// WebSocket with node --experimental-websocket, or a small client of its own on older Node). Modes:
 //   shot URL OUT.png WxH [DPR] [WAIT_MS]   open the page at that size, save a screenshot
 //   touch URL OUTDIR WxH SCRIPT.json        play a touch script, keyed to the game's frames
 //                                           (OUTDIR/web_trace.jsonl, OUTDIR/web.png, OUTDIR/web_stats.json)
@@ -18,6 +18,54 @@ const chrome = spawn(process.env.CHROMIUM || 'chromium', ['--headless=new', '--n
   '--remote-debugging-port=0', '--user-data-dir=' + profile, `--window-size=${W},${H}`, '--no-first-run',
   '--autoplay-policy=no-user-gesture-required', ...flags, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe'] });
 const t0 = Date.now();
+
+// Node 20's WebSocket where there is one (node --experimental-websocket); otherwise (Debian 12's
+// Node 18) a minimal client of the protocol's text frames, which is all DevTools needs.
+async function openSocket(url) {
+  if (globalThis.WebSocket) {
+    const w = new WebSocket(url);
+    await new Promise((res, rej) => { w.addEventListener('open', res); w.addEventListener('error', rej); });
+    return { send: t => w.send(t), onMessage: f => w.addEventListener('message', e => f(e.data)) };
+  }
+  const http = await import('node:http');
+  const crypto = await import('node:crypto');
+  const u = new URL(url);
+  const req = http.request({ host: u.hostname, port: u.port, path: u.pathname, headers: {
+    Connection: 'Upgrade', Upgrade: 'websocket', 'Sec-WebSocket-Version': '13',
+    'Sec-WebSocket-Key': crypto.randomBytes(16).toString('base64') } });
+  const sock = await new Promise((res, rej) => { req.on('upgrade', (_, socket) => res(socket)); req.on('error', rej); req.end(); });
+  const frame = (op, data) => {
+    const mask = crypto.randomBytes(4), body = Buffer.from(data), n = body.length;
+    const head = Buffer.alloc(n < 126 ? 2 : n < 65536 ? 4 : 10);
+    head[0] = 0x80 | op;
+    if (n < 126) head[1] = 0x80 | n;
+    else if (n < 65536) { head[1] = 0x80 | 126; head.writeUInt16BE(n, 2); }
+    else { head[1] = 0x80 | 127; head.writeBigUInt64BE(BigInt(n), 2); }
+    for (let i = 0; i < n; i++) body[i] ^= mask[i & 3];
+    return Buffer.concat([head, mask, body]);
+  };
+  const handlers = [];
+  let buf = Buffer.alloc(0), parts = [];
+  sock.on('data', d => {
+    buf = Buffer.concat([buf, d]);
+    for (;;) {
+      if (buf.length < 2) return;
+      const op = buf[0] & 15, fin = buf[0] & 0x80;
+      let n = buf[1] & 127, at = 2;
+      if (n === 126) { if (buf.length < 4) return; n = buf.readUInt16BE(2); at = 4; }
+      else if (n === 127) { if (buf.length < 10) return; n = Number(buf.readBigUInt64BE(2)); at = 10; }
+      if (buf.length < at + n) return;
+      const payload = buf.subarray(at, at + n);
+      buf = buf.subarray(at + n);
+      if (op === 9) sock.write(frame(10, payload));
+      else if (op === 0 || op === 1) {
+        parts.push(payload);
+        if (fin) { const text = Buffer.concat(parts).toString('utf8'); parts = []; handlers.forEach(h => h(text)); }
+      }
+    }
+  });
+  return { send: t => sock.write(frame(1, t)), onMessage: f => handlers.push(f) };
+}
 const log = (...a) => console.log(`[${((Date.now() - t0) / 1000).toFixed(2)}s]`, ...a);
 let finished = false;
 function finish(code) {
@@ -33,14 +81,13 @@ const wsUrl = await new Promise((res, rej) => {
   chrome.stderr.on('data', d => { buf += d; const m = buf.match(/DevTools listening on (ws:\/\/\S+)/); if (m) res(m[1]); });
   setTimeout(() => rej(new Error('Chromium did not start: ' + buf.slice(0, 2000))), 20000);
 });
-const ws = new WebSocket(wsUrl);
-await new Promise(r => ws.addEventListener('open', r));
+const ws = await openSocket(wsUrl);
 let id = 0;
 const pending = new Map();
 const consoleLines = [];
 const errors = [];
-ws.addEventListener('message', ev => {
-  const m = JSON.parse(ev.data);
+ws.onMessage(data => {
+  const m = JSON.parse(data);
   if (m.id && pending.has(m.id)) {
     const { res, rej } = pending.get(m.id);
     pending.delete(m.id);

@@ -154,7 +154,10 @@ def main():
         url = "http://127.0.0.1:%d/index.html?args=%s" % (
             server.server_address[1], "+".join(common + ["--trace", "/dev/stdout"]))
         env = {**os.environ, "WEB_VERBOSE": "0"}
-        r = subprocess.run(["node", "--experimental-websocket", os.path.join(ROOT, "scripts/web_browser.mjs"),
+        # Node 20 has a WebSocket behind a flag; older Node refuses the flag (the driver has its own).
+        flag = ["--experimental-websocket"] if subprocess.run(
+            ["node", "--experimental-websocket", "-e", "0"], stderr=subprocess.DEVNULL).returncode == 0 else []
+        r = subprocess.run(["node", *flag, os.path.join(ROOT, "scripts/web_browser.mjs"),
                             "touch", url, OUT, f"{W}x{H}", script_path], env=env, text=True,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
         server.shutdown()

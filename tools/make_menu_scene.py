@@ -43,7 +43,7 @@ def button(oid, label, r, target, comp, method, color=ORANGE, label_color=DARK, 
 
 def slider(oid, label, y, lo, hi, target, method, whole=True, x=0):
     fill, handle = oid + "_fill", oid + "_handle"
-    row = rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [900, 64], [x, y])
+    row = rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 46], [x, y])
     body = ui(label, [rect([0, 0], [1, 1], [0, 0.5], [-420, 0], [420, 0]), {"type": "Image", "color": [1, 1, 1, 0]},
                       {"type": "Slider", "minValue": lo, "maxValue": hi, "value": lo, "wholeNumbers": whole,
                        "fillRect": fill, "handleRect": handle, "targetGraphic": handle,
@@ -55,17 +55,17 @@ def slider(oid, label, y, lo, hi, target, method, whole=True, x=0):
                   [ui("Handle", [rect([0, 0], [0, 1], [0.5, 0.5], [56, 0], [0, 0]),
                                  {"type": "Image", "color": WHITE, "sprite": {"texture": "builtin:circle"}, "raycastTarget": False}], oid=handle)])],
               oid=oid)
-    return ui(label + " Row", [row], [text("Label", label, 36, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])), body])
+    return ui(label + " Row", [row], [text("Label", label, 30, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])), body])
 
 def toggle(oid, label, y, target, method, x=0):
     check = oid + "_check"
     box = oid + "_box"
-    return ui(label, [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [900, 64], [x, y]), {"type": "Image", "color": [1, 1, 1, 0]},
+    return ui(label, [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 46], [x, y]), {"type": "Image", "color": [1, 1, 1, 0]},
                       {"type": "Toggle", "targetGraphic": box, "graphic": check,
                        "onValueChanged": {"calls": [call(target, "Settings", method, "Value")]}}],
-              [text("Label", label, 36, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])),
-               ui("Box", [rect([0, 0.5], [0, 0.5], [0, 0.5], [60, 60], [420, 0]), {"type": "Image", "color": [0.9, 0.92, 0.95, 1], "raycastTarget": False}],
-                  [ui("Check", [rect([0, 0], [1, 1], [0.5, 0.5], [-22, -22], [0, 0]), {"type": "Image", "color": ORANGE, "raycastTarget": False}], oid=check)], oid=box)],
+              [text("Label", label, 30, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])),
+               ui("Box", [rect([0, 0.5], [0, 0.5], [0, 0.5], [42, 42], [420, 0]), {"type": "Image", "color": [0.9, 0.92, 0.95, 1], "raycastTarget": False}],
+                  [ui("Check", [rect([0, 0], [1, 1], [0.5, 0.5], [-16, -16], [0, 0]), {"type": "Image", "color": ORANGE, "raycastTarget": False}], oid=check)], oid=box)],
               oid=oid)
 
 def screen(oid, typ, fields, children, show=0.0, hide=0.0):
@@ -109,16 +109,35 @@ rows = [
     ("fullscreen", "toggle", "Fullscreen", "OnFullscreenChanged"),
 ]
 settings_children = header("SETTINGS", "Kept as you change them") + [
-    ui("Panel", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [1100, 780], [0, -40]), {"type": "Image", "color": PANEL, "raycastTarget": False}])]
-y = 300
+    ui("Panel", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [1720, 530], [0, -35]), {"type": "Image", "color": PANEL, "raycastTarget": False}]),
+    text("Play Heading", "CONTROLS AND SOUND", 34, rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 50], [-400, 196]), color=GOLD, bold=True),
+    text("Keys Heading", "KEYS", 34, rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [640, 50], [520, 196]), color=GOLD, bold=True)]
+y = 150
 for r in rows:
-    if r[1] == "toggle": settings_children.append(toggle(r[0], r[2], y, "settings_screen", r[3]))
-    else: settings_children.append(slider(r[0], r[2], y, r[4], r[5], "settings_screen", r[3]))
-    y -= 78
-settings_children.append(ui("Quality Row", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [900, 64], [0, y])], [
-    text("Label", "Graphics", 36, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])),
-    button("quality", "CHANGE", rect([1, 0.5], [1, 0.5], [1, 0.5], [220, 64], [0, 0]), "settings_screen", "Settings", "OnQualityNext", [0.85, 0.87, 0.9, 1], size=30),
-    text("Value", "Shadows: High", 36, rect([0, 0], [1, 1], [0, 0.5], [-660, 0], [420, 0]), color=GOLD, oid="quality_text")]))
+    if r[1] == "toggle": settings_children.append(toggle(r[0], r[2], y, "settings_screen", r[3], x=-400))
+    else: settings_children.append(slider(r[0], r[2], y, r[4], r[5], "settings_screen", r[3], x=-400))
+    y -= 50
+settings_children.append(ui("Quality Row", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [820, 46], [-400, y])], [
+    text("Label", "Shadows", 30, rect([0, 0], [0, 1], [0, 0.5], [400, 0], [0, 0])),
+    text("Value", "High", 30, rect([0, 0], [0, 1], [0, 0.5], [220, 0], [420, 0]), color=GOLD, oid="quality_text"),
+    button("quality", "CHANGE", rect([1, 0.5], [1, 0.5], [1, 0.5], [180, 44], [0, 0]), "settings_screen", "Settings", "OnQualityNext", [0.85, 0.87, 0.9, 1], size=28)]))
+keys = [("Run", "Run"), ("Jump", "Jump"), ("Crouch", "Crouch / stand"), ("Reload", "Reload"), ("Grenade", "Grenade"),
+        ("Wheel", "Weapon wheel"), ("Drop", "Drop weapon"), ("Vehicle", "Get in / out")]
+ky = 150
+for action, label in keys:
+    oid = "key_" + action.lower()
+    settings_children.append(ui(label + " Key", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [640, 46], [520, ky])], [
+        text("Label", label, 30, rect([0, 0], [0, 1], [0, 0.5], [360, 0], [0, 0])),
+        ui("Key Button", [rect([1, 0.5], [1, 0.5], [1, 0.5], [240, 44], [0, 0]), {"type": "Image", "color": [1, 1, 1, 0]},
+                          {"type": "Button", "targetGraphic": oid + "_face", "onClick": {"calls": [call(oid, "KeyBindButton", "OnListen")]},
+                           "colors": {"normal": WHITE, "highlighted": [1, 0.9, 0.75, 1], "pressed": [0.8, 0.7, 0.55, 1], "disabled": WHITE}},
+                          {"type": "ButtonScale", "target": oid + "_face"},
+                          {"type": "KeyBindButton", "action": action, "label": oid + "_label"}],
+           [ui("Face", [stretch(), {"type": "Image", "color": [0.85, 0.87, 0.9, 1], "raycastTarget": False}],
+               [text("Label", "", 26, stretch(), "MiddleCenter", DARK, True, oid=oid + "_label")], oid=oid + "_face")], oid=oid)]))
+    ky -= 50
+settings_children.append(text("Keys Hint", "Press a key button, then the new key (Esc keeps the old one).", 22,
+                              rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [640, 40], [520, ky + 2]), "MiddleLeft", [1, 1, 1, 0.7]))
 settings_children.append(back("settings_back", "settings_screen", "Settings"))
 settings = screen("settings_screen", "Settings", {
     "autoShootToggle": "auto", "touchpadSensitivitySlider": "touchS", "touchpadAimingSensitivitySlider": "touchAS",
@@ -129,11 +148,11 @@ settings = screen("settings_screen", "Settings", {
 weapon_screen = screen("weapon_screen", "MenuWeaponChoose", {
     "infoText": "weapon_name", "figuresText": "weapon_figures", "weapons": ["w_rifle", "w_pistol", "w_marksman"], "stand": "stand"},
     header("CHOOSE A WEAPON", "You start the level with it in hand") + [
-        text("Name", "", 80, rect([0, 0.5], [0, 0.5], [0, 0.5], [700, 110], [140, 120]), bold=True, oid="weapon_name"),
-        ui("Figures Panel", [rect([0, 0.5], [0, 0.5], [0, 1], [560, 220], [140, 50]), {"type": "Image", "color": PANEL, "raycastTarget": False}],
-           [text("Figures", "", 38, rect([0, 0], [1, 1], [0.5, 0.5], [-60, -40], [0, 0]), "MiddleLeft", WHITE, oid="weapon_figures", lineSpacing=1.3)]),
+        text("Name", "", 72, rect([0.5, 0], [0.5, 0], [0.5, 0], [760, 100], [0, 215]), "MiddleCenter", bold=True, oid="weapon_name"),
+        ui("Figures Panel", [rect([0.5, 0], [0.5, 0], [0.5, 0], [980, 110], [0, 70]), {"type": "Image", "color": PANEL, "raycastTarget": False}],
+           [text("Figures", "", 32, rect([0, 0], [1, 1], [0.5, 0.5], [-40, -20], [0, 0]), "MiddleCenter", WHITE, oid="weapon_figures")]),
         back("weapon_back", "weapon_screen", "MenuWeaponChoose"), play("weapon_play", "weapon_screen", "MenuWeaponChoose"),
-    ] + arrows("weapon", "weapon_screen", "MenuWeaponChoose", -80, 520))
+    ] + arrows("weapon", "weapon_screen", "MenuWeaponChoose", 40, 480))
 
 # ---- locations
 levels = [("sandbox", 1, "TRAINING GROUND\nA range and a turret that fights back. Learn the weapons here."),
@@ -143,12 +162,12 @@ location_screen = screen("location_screen", "LocationChoose", {
     "locationInfoText": "location_info", "locationImage": "location_image",
     "locations": [{"image": {"texture": f"assets/textures/locations/{n}.png"}, "sceneIndex": i, "info": info} for n, i, info in levels]},
     header("CHOOSE A LOCATION", "Where the fight is") + [
-        ui("Frame", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [980, 570], [0, 40]), {"type": "Image", "color": [0.9, 0.92, 0.95, 1], "raycastTarget": False}],
+        ui("Frame", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 0.5], [860, 484], [0, 50]), {"type": "Image", "color": [0.9, 0.92, 0.95, 1], "raycastTarget": False}],
            [ui("Picture", [rect([0, 0], [1, 1], [0.5, 0.5], [-20, -20], [0, 0]), {"type": "Image", "color": WHITE, "raycastTarget": False}], oid="location_image")]),
-        ui("Info Panel", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 1], [980, 170], [0, -250]), {"type": "Image", "color": PANEL, "raycastTarget": False}],
+        ui("Info Panel", [rect([0.5, 0.5], [0.5, 0.5], [0.5, 1], [860, 150], [0, -206]), {"type": "Image", "color": PANEL, "raycastTarget": False}],
            [text("Info", "", 36, rect([0, 0], [1, 1], [0.5, 0.5], [-60, -20], [0, 0]), "MiddleCenter", WHITE, oid="location_info", lineSpacing=1.25)]),
         back("location_back", "location_screen", "LocationChoose"), play("location_play", "location_screen", "LocationChoose", "PLAY"),
-    ] + arrows("location", "location_screen", "LocationChoose", 40, 640))
+    ] + arrows("location", "location_screen", "LocationChoose", 50, 560))
 
 # ---- loading
 bar_fill = "bar_fill"
@@ -181,14 +200,14 @@ def weapon(oid, path, tag, title, scale):
             "children": [{"template": path, "transform": {"position": [0, 0.0, 0], "rotation": [0, 90, 0], "scale": [scale] * 3}}]}
 
 stand = {"id": "stand", "name": "Weapon Stand", "active": False,
-         "transform": {"position": [0.55, -0.28, 1.9], "rotation": [0, 0, 0]},
+         "transform": {"position": [0, -0.12, 2.6], "rotation": [-6, 0, 0]},
          "children": [
-             {"name": "Pedestal", "transform": {"position": [0, -0.3, 0], "scale": [0.7, 0.12, 0.7]},
+             {"name": "Pedestal", "transform": {"position": [0, -0.3, 0], "scale": [0.55, 0.05, 0.55]},
               "components": [{"type": "MeshRenderer", "mesh": "primitive:Cylinder", "material": "assets/materials/dark_metal.json"}]},
              {"name": "Turntable", "transform": {"position": [0, 0.05, 0]}, "components": [{"type": "Spinner", "degreesPerSecond": 30}],
-              "children": [weapon("w_rifle", "assets/templates/weapon_rifle.json", "Rifle", "Rifle", 2.2),
+              "children": [weapon("w_rifle", "assets/templates/weapon_rifle.json", "Rifle", "Rifle", 1.6),
                            weapon("w_pistol", "assets/templates/weapon_pistol.json", "Pistol", "Pistol", 3.2),
-                           weapon("w_marksman", "assets/templates/weapon_marksman.json", "MarksmanRifle", "Marksman rifle", 1.9)]}]}
+                           weapon("w_marksman", "assets/templates/weapon_marksman.json", "MarksmanRifle", "Marksman rifle", 1.3)]}]}
 
 camera = {"name": "Camera Pivot", "transform": {"position": [2.5, 0, 5.5], "rotation": [0, 20, 0]},
           "components": [{"type": "Spinner", "degreesPerSecond": 2.5}],

@@ -9,78 +9,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/anim/humanoid.h"
-#include "engine/core/object.h"
 #include "engine/core/world.h"
-#include "engine/render/mesh.h"
-#include "engine/render/mesh_renderer.h"
+#include "tools/template_json.h"
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using namespace rf::template_json;
 namespace hum = rf::humanoid;
-
-// Footsteps from the feet: a 3D source of their own, so a step never cuts off another sound.
-json Feet() {
-  return {{"id", "feet"},
-          {"name", "Feet"},
-          {"components", json::array({{{"type", "AudioSource"}, {"playOnAwake", false}, {"volume", 0.45},
-                                       {"spatialBlend", 1}, {"minDistance", 2}, {"maxDistance", 40}}})}};
-}
-json Footsteps() {
-  return {{"type", "FootstepSounds"}, {"footstepLayers", {"Default"}}, {"audioSource", "feet"},
-          {"footsetpData", "assets/data/footsteps.json"}};
-}
-
-double Round(float v) { return std::round(double(v) * 10000.0) / 10000.0; }
-json Vec(rf::Vec3 v) { return {Round(v.x), Round(v.y), Round(v.z)}; }
-json Rgb(rf::Color c) { return {Round(c.r), Round(c.g), Round(c.b)}; }
-
-json Transform(const rf::Transform& t) {
-  json out = json::object();
-  if (t.localPosition() != rf::Vec3(0)) out["position"] = Vec(t.localPosition());
-  rf::Vec3 e = t.localEulerAngles();
-  if (e != rf::Vec3(0)) out["rotation"] = Vec(e);
-  if (t.localScale() != rf::Vec3(1)) out["scale"] = Vec(t.localScale());
-  return out;
-}
-
-/// The file name of a primitive mesh ("" for any other mesh).
-std::string MeshName(const rf::MeshRenderer& r) {
-  const std::pair<rf::PrimitiveType, const char*> kinds[] = {
-      {rf::PrimitiveType::Cube, "primitive:Cube"}, {rf::PrimitiveType::Sphere, "primitive:Sphere"},
-      {rf::PrimitiveType::Capsule, "primitive:Capsule"}, {rf::PrimitiveType::Cylinder, "primitive:Cylinder"}};
-  for (auto [type, name] : kinds)
-    if (r.mesh.get() == rf::Primitive(type).get()) return name;
-  return "";
-}
-
-/// The object tree as scene-file objects (bones by name, shapes with their mesh renderers).
-json ObjectJson(const rf::GameObject& o) {
-  json j = {{"name", o.name}};
-  json t = Transform(o.transform());
-  if (!t.empty()) j["transform"] = t;
-  if (auto* r = o.GetComponent<rf::MeshRenderer>())
-    j["components"] = json::array({{{"type", "MeshRenderer"}, {"mesh", MeshName(*r)}, {"color", Rgb(r->color)}}});
-  if (!o.children().empty()) {
-    j["children"] = json::array();
-    for (auto* c : o.children()) j["children"].push_back(ObjectJson(*c));
-  }
-  return j;
-}
-
-json* FindByName(json& j, const std::string& name) {
-  if (j.value("name", "") == name) return &j;
-  if (j.contains("children"))
-    for (auto& c : j["children"])
-      if (json* f = FindByName(c, name)) return f;
-  return nullptr;
-}
 
 json Box(const char* name, rf::Vec3 position, rf::Vec3 size, rf::Color color, const char* mesh = "primitive:Cube",
          rf::Vec3 rotation = rf::Vec3(0)) {
@@ -253,7 +191,8 @@ const WeaponDesc kWeapons[] = {
 json Player(rf::World& world) {
   rf::GameObject* root = world.CreateObject("Player");
   hum::Built body = hum::Build(*root, hum::Desc::Player(), true);
-  json j = ObjectJson(*root);
+  // Bones by name, shapes with their mesh renderers.
+  json j = ObjectJson(*root, [](const rf::GameObject&, json&, json&) {});
   j["id"] = "player";
   j["tag"] = "Player";
   j["layer"] = "Player";
@@ -296,7 +235,7 @@ json Player(rf::World& world) {
                                                       {"name", "ScopePose"},
                                                       {"transform", {{"position", Vec({0, kScopeDrop, kScopeReach})}}}}})}});
 
-  j["children"].push_back(Feet());
+  j["children"].push_back(Feet(0.45));
 
   json sounds = {{"AudioSource", "player"},
                  {"JumpSound", "assets/sounds/jump.wav"},
@@ -327,24 +266,6 @@ json Player(rf::World& world) {
       Footsteps(),
   });
   return j;
-}
-
-/// Scene objects with their keys in the order a designer reads them (type first in components).
-json Ordered(const json& j) {
-  if (j.is_array()) {
-    json out = json::array();
-    for (auto& e : j) out.push_back(Ordered(e));
-    return out;
-  }
-  if (!j.is_object()) return j;
-  json out = json::object();
-  for (const char* key : {"type", "id", "template", "name", "tag", "layer", "active", "transform", "overrides"})
-    if (j.contains(key)) out[key] = Ordered(j[key]);
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (!out.contains(it.key()) && it.key() != "components" && it.key() != "children") out[it.key()] = Ordered(it.value());
-  for (const char* key : {"components", "children"})
-    if (j.contains(key)) out[key] = Ordered(j[key]);
-  return out;
 }
 
 /// Two-space indents, with arrays of plain values on one line (vectors and colours read as such).
@@ -391,14 +312,7 @@ void Format(const json& j, std::string& out, int depth) {
 bool Write(const std::filesystem::path& path, const json& j) {
   std::string text;
   Format(Ordered(j), text, 0);
-  std::ofstream out(path);
-  out << text << '\n';
-  if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-    return false;
-  }
-  std::printf("wrote %s\n", path.string().c_str());
-  return true;
+  return WriteText(path, text);
 }
 
 }  // namespace

@@ -5,72 +5,24 @@
 // zones (the head a head zone), the capsule mover, a navigation agent, the soldier controller,
 // an automatic rifle in the right hand that drops on death, an eye point, a blood puff and a
 // floating health bar. Running it again gives the same file.
-#include <cmath>
-#include <cstdio>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/anim/humanoid.h"
-#include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/physics/character_joint.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_registry.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/mesh.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/scene/reflect.h"
+#include "tools/template_json.h"
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using namespace rf::template_json;
 namespace hum = rf::humanoid;
 
-// Footsteps from the feet: a 3D source of their own, so a step never cuts off another sound.
-json Feet() {
-  return {{"id", "feet"},
-          {"name", "Feet"},
-          {"components", json::array({{{"type", "AudioSource"},
-                                       {"playOnAwake", false},
-                                       {"volume", 0.6},
-                                       {"spatialBlend", 1},
-                                       {"minDistance", 2},
-                                       {"maxDistance", 40}}})}};
-}
-json Footsteps() {
-  return {{"type", "FootstepSounds"},
-          {"footstepLayers", {"Default"}},
-          {"audioSource", "feet"},
-          {"footsetpData", "assets/data/footsteps.json"}};
-}
-
 constexpr float kHeadMultiplier = 4;  // a head shot with the player's rifle (20) takes 80 of 100
-
-double Round(float v) { return std::round(double(v) * 10000.0) / 10000.0; }
-json Vec(rf::Vec3 v) { return {Round(v.x), Round(v.y), Round(v.z)}; }
-json Rgb(rf::Color c) { return {Round(c.r), Round(c.g), Round(c.b)}; }
-
-json Transform(const rf::Transform& t) {
-  json out = json::object();
-  if (t.localPosition() != rf::Vec3(0)) out["position"] = Vec(t.localPosition());
-  rf::Vec3 e = t.localEulerAngles();
-  if (e != rf::Vec3(0)) out["rotation"] = Vec(e);
-  if (t.localScale() != rf::Vec3(1)) out["scale"] = Vec(t.localScale());
-  return out;
-}
-
-std::string MeshName(const rf::MeshRenderer& r) {
-  const std::pair<rf::PrimitiveType, const char*> kinds[] = {{rf::PrimitiveType::Cube, "primitive:Cube"},
-                                                             {rf::PrimitiveType::Sphere, "primitive:Sphere"},
-                                                             {rf::PrimitiveType::Capsule, "primitive:Capsule"},
-                                                             {rf::PrimitiveType::Cylinder, "primitive:Cylinder"}};
-  for (auto [type, name] : kinds)
-    if (r.mesh.get() == rf::Primitive(type).get()) return name;
-  return "";
-}
 
 std::string BoneId(const std::string& name) {
   std::string id = name;
@@ -78,21 +30,8 @@ std::string BoneId(const std::string& name) {
   return id;
 }
 
-json Fields(const rf::Component& c, const char* type) {
-  json out = {{"type", type}};
-  nlohmann::json f = rf::WriteFields(c);
-  for (auto it = f.begin(); it != f.end(); ++it) out[it.key()] = json::parse(it.value().dump());
-  return out;
-}
-
 // Bones with their ragdoll bodies, joints and hit zones; shapes with their mesh renderers.
-json ObjectJson(const rf::GameObject& o) {
-  json j = {{"name", o.name}};
-  json t = Transform(o.transform());
-  if (!t.empty()) j["transform"] = t;
-  json components = json::array();
-  if (auto* r = o.GetComponent<rf::MeshRenderer>())
-    components.push_back({{"type", "MeshRenderer"}, {"mesh", MeshName(*r)}, {"color", Rgb(r->color)}});
+void BoneJson(const rf::GameObject& o, json& j, json& components) {
   if (auto* rb = o.GetComponent<rf::Rigidbody>()) {
     j["id"] = BoneId(o.name);
     j["layer"] = "EnemyDamagable";
@@ -111,20 +50,6 @@ json ObjectJson(const rf::GameObject& o) {
     if (head) zone["_damageMultiplier"] = kHeadMultiplier;
     components.push_back(zone);
   }
-  if (!components.empty()) j["components"] = components;
-  if (!o.children().empty()) {
-    j["children"] = json::array();
-    for (auto* c : o.children()) j["children"].push_back(ObjectJson(*c));
-  }
-  return j;
-}
-
-json* FindByName(json& j, const std::string& name) {
-  if (j.value("name", "") == name) return &j;
-  if (j.contains("children"))
-    for (auto& c : j["children"])
-      if (json* f = FindByName(c, name)) return f;
-  return nullptr;
 }
 
 json Box(const char* name, rf::Vec3 position, rf::Vec3 size, rf::Color color, const char* mesh = "primitive:Cube",
@@ -244,7 +169,7 @@ json Soldier(rf::World& world) {
   hum::Built body = hum::Build(*root, desc, true);
   hum::AddRagdoll(body, desc, 75);
   CloseHitZoneGaps(body);
-  json j = ObjectJson(*root);
+  json j = ObjectJson(*root, BoneJson);
   j["id"] = "soldier";
   j["tag"] = "Enemy";
   j["layer"] = "Enemy";
@@ -253,7 +178,7 @@ json Soldier(rf::World& world) {
   FindByName(j, hum::kWeaponSocket)->operator[]("children") = json::array({Rifle()});
   j["children"].push_back(HealthBar());
   j["children"].push_back(Blood());
-  j["children"].push_back(Feet());
+  j["children"].push_back(Feet(0.6));
 
   json soldier = {
       {"type", "EnemyBehaviour"},
@@ -288,25 +213,6 @@ json Soldier(rf::World& world) {
   return j;
 }
 
-/// Scene objects with their keys in the order a designer reads them (type first in components).
-json Ordered(const json& j) {
-  if (j.is_array()) {
-    json out = json::array();
-    for (auto& e : j) out.push_back(Ordered(e));
-    return out;
-  }
-  if (!j.is_object()) return j;
-  json out = json::object();
-  for (const char* key : {"type", "id", "template", "name", "tag", "layer", "active", "transform", "overrides"})
-    if (j.contains(key)) out[key] = Ordered(j[key]);
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (!out.contains(it.key()) && it.key() != "components" && it.key() != "children")
-      out[it.key()] = Ordered(it.value());
-  for (const char* key : {"components", "children"})
-    if (j.contains(key)) out[key] = Ordered(j[key]);
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,13 +220,5 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   rf::RegisterPhysicsTypes();
   rf::World world;
-  std::filesystem::path path = folder / "soldier.json";
-  std::ofstream out(path);
-  out << Ordered(Soldier(world)).dump(2) << '\n';
-  if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-    return 1;
-  }
-  std::printf("wrote %s\n", path.string().c_str());
-  return 0;
+  return WriteText(folder / "soldier.json", Ordered(Soldier(world)).dump(2)) ? 0 : 1;
 }

@@ -18,8 +18,8 @@ json At(float x, float y) { return json::array({x / 1920, y / 1080}); }
 // Where the menu's buttons sit on the 1920 x 1080 canvas (tools/make_menu_scene.py).
 const json kTitlePlay = At(386, 560), kTitleSettings = At(386, 410);
 const json kNext = At(1610, 135), kBack = At(250, 125);
-const json kWeaponNext = At(1480, 460), kLocationNext = At(1600, 580);
-const json kAutoFire = At(960, 540 + 300);  // the first row of the settings
+const json kWeaponNext = At(1440, 580), kLocationNext = At(1520, 590);
+const json kAutoFire = At(560, 540 + 150);  // the first row of the settings
 
 bool Visible(rf::World& w, const char* screen) {
   rf::GameObject* o = w.FindByName(screen);
@@ -105,6 +105,22 @@ TEST(Menu, AReboundKeyActsInTheLevel) {
   Trace t = RunGame("sandbox", 60, {Tap(30, "J"), Tap(45, "Space")}, {}, {}, prefs.Args());
   EXPECT_EQ(t.Count("JumpRequested"), 1);
   EXPECT_EQ(t.Frame("JumpRequested"), 30);
+}
+
+}  // namespace
+}  // namespace rimfire::test
+
+namespace rimfire::test {
+namespace {
+
+// A key button of the settings takes the next key pressed and stores it for the level.
+TEST(Menu, TheSettingsKeyButtonTakesTheNextKey) {
+  PrefsDir prefs;
+  const json kJumpKey = At(960 + 520 + 320 - 120, 540 + 150 - 50);  // the second key row
+  RunGame("menu", 80, {Click(40, kTitleSettings), Click(55, kJumpKey), Tap(65, "J")}, {}, {}, prefs.Args());
+  json stored = prefs.Read();
+  ASSERT_TRUE(stored.contains("Key.Jump")) << stored.dump();
+  EXPECT_EQ(stored["Key.Jump"]["value"], "J");
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "engine/scene/reflect.h"
 #include "game/core/events.h"
 #include "game/core/game_settings.h"
+#include "game/core/desktop_input.h"
 #include "game/core/save_load.h"
+#include "engine/core/time.h"
 #include "game/player/player_weapon.h"
 
 namespace rimfire {
@@ -101,13 +103,60 @@ void Settings::OnQualityNext() {
   ShowQuality();
 }
 void Settings::ShowQuality() {
-  if (rf::Text* t = qualityText.Get()) t->SetText(std::string("Shadows: ") + rf::ShadowQualityName(GameSettings::Load().quality));
+  if (rf::Text* t = qualityText.Get()) t->SetText(rf::ShadowQualityName(GameSettings::Load().quality));
 }
 
 void Settings::OnBack() {
   Events::MenuClickSound.Call();
   Events::RequestMenu.Call();
   Hide();
+}
+
+// ---- Key rebinding
+
+namespace {
+// The key each action has before any rebinding (the desktop input's own defaults).
+rf::Key DefaultKey(const std::string& action) {
+  const DesktopInput d;  // its field defaults
+  if (action == "Run") return d.runKeyCode;
+  if (action == "Jump") return d.jumpKeyCode;
+  if (action == "Crouch") return d.crouchKeyCode;
+  if (action == "Reload") return d.reloadKeyCode;
+  if (action == "Grenade") return d.grenadeKeyCode;
+  if (action == "Wheel") return d.chooseWeaponKeyCode;
+  if (action == "Drop") return d.dropWeaponKeyCode;
+  return d.useVehicleKeyCode;
+}
+}  // namespace
+
+void KeyBindButton::ShowKey() {
+  if (rf::Text* t = label.Get())
+    t->SetText(_listening ? "press a key" : std::string(rf::KeyName(GameSettings::Load().KeyFor(action, DefaultKey(action)))));
+}
+
+void KeyBindButton::OnListen() {
+  Events::MenuClickSound.Call();
+  _listening = true;
+  _listenFrame = rf::Time().frameCount;
+  ShowKey();
+}
+
+void KeyBindButton::Update() {
+  if (!_listening || rf::Time().frameCount == _listenFrame) return;
+  const rf::InputState& in = rf::Input();
+  for (size_t k = 0; k < size_t(rf::Key::Count); ++k) {
+    rf::Key key = rf::Key(k);
+    if (!in.GetKeyDown(key)) continue;
+    _listening = false;
+    if (key != rf::Key::Escape && key != rf::Key::F11) {
+      GameSettings s = GameSettings::Load();
+      s.keys[action] = key;
+      s.Save();
+      Events::MenuClickSound.Call();
+    }
+    ShowKey();
+    return;
+  }
 }
 
 // ---- Click sound
@@ -131,13 +180,15 @@ int Step(int index, int by, size_t count) {
 }
 
 std::string Figures(rf::GameObject& o) {
-  std::string out;
-  if (auto* f = o.GetComponent<MenuWeaponFigures>()) out += "Damage  " + std::to_string(f->damage) + "\n";
+  std::vector<std::string> parts;
+  if (auto* f = o.GetComponent<MenuWeaponFigures>()) parts.push_back("Damage " + std::to_string(f->damage));
   if (auto* w = o.GetComponentInChildren<PlayerWeapon>(true)) {
     int perMinute = w->ShootFrequency > 0 ? int(60.0f / w->ShootFrequency + 0.5f) : 0;
-    out += "Rate  " + std::to_string(perMinute) + " rounds/min\n";
-    out += "Magazine  " + std::to_string(w->MagCapacity);
+    parts.push_back(std::to_string(perMinute) + " rounds/min");
+    parts.push_back("Magazine " + std::to_string(w->MagCapacity));
   }
+  std::string out;
+  for (auto& p : parts) out += (out.empty() ? "" : "     ") + p;
   return out;
 }
 }  // namespace
@@ -303,6 +354,8 @@ void RegisterMenu() {
   rf::EntryPoints::Register<Settings>("OnQualityNext", &Settings::OnQualityNext);
   rf::EntryPoints::Register<Settings>("OnBack", &Settings::OnBack);
 
+  rf::RegisterComponent<KeyBindButton>().Field("action", &KeyBindButton::action).Field("label", &KeyBindButton::label);
+  rf::EntryPoints::Register<KeyBindButton>("OnListen", &KeyBindButton::OnListen);
   rf::RegisterComponent<MenuSoundManager>().Field("clickSource", &MenuSoundManager::clickSource);
   rf::RegisterComponent<MenuWeaponFigures>()
       .Field("title", &MenuWeaponFigures::title)

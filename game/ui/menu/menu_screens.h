@@ -73,6 +73,24 @@ class Settings : public CanvasElement, public rf::ICancelHandler {
   bool _filling = false;  // OnStartShowing is setting the controls: no click sounds
 };
 
+/// A button of the settings that puts one action on another key: pressed, it waits for the next
+/// key (Escape keeps the old one) and stores it at once.
+class KeyBindButton : public rf::Component {
+ public:
+  static constexpr const char* kTypeName = "KeyBindButton";
+  std::string action;  // one of kRebindableActions
+  rf::Handle<rf::Text> label;
+  void Start() override { ShowKey(); }
+  void Update() override;
+  void OnListen();
+  bool listening() const { return _listening; }
+
+ private:
+  void ShowKey();
+  bool _listening = false;
+  uint64_t _listenFrame = 0;
+};
+
 class MenuSoundManager : public rf::Component {
  public:
   static constexpr const char* kTypeName = "MenuSoundManager";

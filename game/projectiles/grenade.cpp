@@ -105,8 +105,8 @@ void AbstractGrenade::PlayEffects() {
     if (auto hit = rf::Physics::Raycast(at + Vec3(0, 0.3f, 0), {0, -1, 0}, 1.5f, rf::layers::kDefaultCastMask,
                                         rf::QueryTriggerInteraction::Ignore)) {
       rf::Quat facing = rf::math::LookRotation(hit->normal, std::abs(hit->normal.y) > 0.9f ? rf::math::kForward : rf::math::kUp);
-      if (rf::GameObject* mark = scorchDecal.Instantiate(world(), hit->point, facing, hit->hitObject()))
-        world().Destroy(mark, 30);
+      // The mark removes itself after a while (its template's DisableObject).
+      scorchDecal.Instantiate(world(), hit->point, facing, hit->hitObject());
     }
   }
   if (shakeStrength > 0 && shakeDistance > 0)

@@ -38,6 +38,24 @@ TEST(SceneUtilities, DisableObjectDestroysItsTargetOnGameTime) {
   }
 }
 
+TEST(SceneUtilities, AGrenadesScorchMarkRemovesItself) {
+  // The decal template points its DisableObject at its own root; shortened here to half a second.
+  json scene = {{"objects", json::array({{{"template", "assets/templates/decals/scorch.json"},
+                                          {"overrides", json::array({{{"type", "DisableObject"}, {"seconds", 0.5}}})}}})}};
+  fs::path p = fs::temp_directory_path() / ("rimfire_scorch_" + std::to_string(::getpid()) + ".json");
+  std::ofstream(p) << scene.dump();
+  long gone = -1;
+  bool seen = false;
+  RunGame(p.string(), 60, {}, [&](rf::World& w, long f) {
+    bool there = w.FindByName("Scorch") != nullptr;
+    seen = seen || there;
+    if (seen && !there && gone < 0) gone = f;
+  });
+  EXPECT_TRUE(seen);
+  EXPECT_NEAR(gone, 31, 2);
+  fs::remove(p);
+}
+
 TEST(SceneUtilities, TheSkyTurnsWithGameTimeAndStopsWhenPaused) {
   fs::path scene = UtilityScene(100);
   float at30 = 0, at60 = 0, at90 = 0;

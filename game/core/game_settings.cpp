@@ -20,7 +20,9 @@ constexpr const char* kFullscreen = "Fullscreen";
 constexpr const char* kQuality = "GraphicsQuality";
 std::string KeyEntry(const std::string& action) { return "Key." + action; }
 
-float Clamped(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+float Clamped(float v, float lo, float hi, float fallback) {
+  return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
 }  // namespace
 
 GameSettings GameSettings::Load() {

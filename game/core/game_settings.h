@@ -17,7 +17,8 @@ namespace rimfire {
 class DesktopInput;
 
 /// The actions a player can put on other keys ("Jump", ...), in the order the settings list them.
-inline constexpr const char* kRebindableActions[] = {"Run", "Jump", "Crouch", "Reload", "Grenade", "Wheel", "Drop", "Vehicle"};
+inline constexpr const char* kRebindableActions[] = {"Run",     "Jump",  "Crouch", "Reload",
+                                                     "Grenade", "Wheel", "Drop",   "Vehicle"};
 
 struct GameSettings {
   float masterVolume = 0.8f;   // 0..1, everything

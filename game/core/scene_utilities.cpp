@@ -42,7 +42,8 @@ rf::Routine autosceneload::Load() {
 
 void rotatesky::Update() {
   // Absolute, not accumulated: a paused game (time scale 0) holds the sky still.
-  if (rf::Material* m = rf::Sky::ActiveMaterial(world())) m->SetFloat("_Rotation", float(rf::Time().time) * RotateSpeed);
+  if (rf::Material* m = rf::Sky::ActiveMaterial(world()))
+    m->SetFloat("_Rotation", float(rf::Time().time) * RotateSpeed);
 }
 
 void clickonpos::onclcik() {
@@ -52,7 +53,9 @@ void clickonpos::onclcik() {
 void framerate::Update() { rf::Time().targetFrameRate = 300; }
 
 void RegisterSceneUtilities() {
-  rf::RegisterComponent<DisableObject>().Field("Player", &DisableObject::Player).Field("seconds", &DisableObject::seconds);
+  rf::RegisterComponent<DisableObject>()
+      .Field("Player", &DisableObject::Player)
+      .Field("seconds", &DisableObject::seconds);
   rf::RegisterComponent<EnableButton>().Field("loadbtn", &EnableButton::loadbtn);
   rf::RegisterComponent<LoadLeveol>();
   rf::EntryPoints::Register<LoadLeveol>("loadlevel", &LoadLeveol::loadlevel);

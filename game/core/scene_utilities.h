@@ -4,8 +4,8 @@
 // and the frame-rate cap.
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
-#include "engine/core/routine.h"
 #include "engine/core/object.h"
+#include "engine/core/routine.h"
 
 namespace rimfire {
 

@@ -50,7 +50,8 @@ struct AdServices {
   static AdNetwork& Network(rf::World& world);
   static AdMediation& Mediation(rf::World& world);
   static Connectivity& Network();
-  static void SetForTests(std::shared_ptr<AdNetwork> n, std::shared_ptr<AdMediation> m, std::shared_ptr<Connectivity> c);
+  static void SetForTests(std::shared_ptr<AdNetwork> n, std::shared_ptr<AdMediation> m,
+                          std::shared_ptr<Connectivity> c);
   /// Forces the offline answer (the --offline command-line switch).
   static inline bool forceOffline = false;
 };

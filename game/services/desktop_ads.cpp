@@ -43,11 +43,12 @@ rf::GameObject* Overlay(rf::World& world, const char* name, int sortOrder) {
 // A full-screen placeholder with a close button; returns its root.
 rf::GameObject* FullScreen(rf::World& world, const std::string& title, const std::string& detail) {
   rf::GameObject* canvas = Overlay(world, "Ad Placeholder", 900);
-  rf::ui::CreateImage(canvas, "Dim", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}}, {0.02f, 0.02f, 0.03f, 0.92f});
+  rf::ui::CreateImage(canvas, "Dim", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}},
+                      {0.02f, 0.02f, 0.03f, 0.92f});
   rf::ui::CreateImage(canvas, "Card", {.size = {1100, 620}}, {0.16f, 0.2f, 0.28f, 1});
   rf::ui::CreateText(canvas, "Label", {.position = {0, 170}, .size = {1000, 90}}, "ADVERTISEMENT", 64);
-  rf::ui::CreateText(canvas, "Title", {.position = {0, 60}, .size = {1000, 70}}, title, 40, rf::TextAnchor::MiddleCenter,
-                     {1, 0.78f, 0.5f, 1});
+  rf::ui::CreateText(canvas, "Title", {.position = {0, 60}, .size = {1000, 70}}, title, 40,
+                     rf::TextAnchor::MiddleCenter, {1, 0.78f, 0.5f, 1});
   rf::ui::CreateText(canvas, "Detail", {.position = {0, -30}, .size = {1000, 60}}, detail, 30);
   rf::Button* close = rf::ui::CreateButton(canvas, "Close", {.position = {0, -200}, .size = {360, 100}}, "CLOSE",
                                            {0.95f, 0.55f, 0.16f, 1});
@@ -82,10 +83,12 @@ class DesktopAds final : public AdNetwork, public AdMediation {
   void Banner(const std::string& placement) {
     if (FindBanner()) return;
     rf::GameObject* canvas = Overlay(*_world, "Ad Banner", 800);
-    rf::ui::CreateImage(canvas, "Strip", {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .pivot = {0.5f, 1}, .size = {970, 90}},
+    rf::ui::CreateImage(canvas, "Strip",
+                        {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .pivot = {0.5f, 1}, .size = {970, 90}},
                         {0.12f, 0.14f, 0.18f, 0.92f})
         ->raycastTarget = false;
-    rf::ui::CreateText(canvas, "Label", {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .pivot = {0.5f, 1}, .size = {970, 90}},
+    rf::ui::CreateText(canvas, "Label",
+                       {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .pivot = {0.5f, 1}, .size = {970, 90}},
                        "AD  banner placeholder (" + placement + ")", 30, rf::TextAnchor::MiddleCenter, {1, 1, 1, 0.8f});
   }
 
@@ -156,7 +159,8 @@ Connectivity& AdServices::Network() {
   if (!g_connectivity) g_connectivity = std::make_shared<SystemConnectivity>();
   return *g_connectivity;
 }
-void AdServices::SetForTests(std::shared_ptr<AdNetwork> n, std::shared_ptr<AdMediation> m, std::shared_ptr<Connectivity> c) {
+void AdServices::SetForTests(std::shared_ptr<AdNetwork> n, std::shared_ptr<AdMediation> m,
+                             std::shared_ptr<Connectivity> c) {
   g_network = std::move(n);
   g_mediation = std::move(m);
   g_connectivity = std::move(c);

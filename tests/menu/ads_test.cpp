@@ -19,13 +19,19 @@ class FakeNetwork final : public Connectivity {
 
 // A scene with every advertising component, as a level designer would set them up.
 fs::path AdsScene(float showadDelay, bool testMode) {
-  json scene = {{"objects", json::array({
-      {{"name", "Ads"}, {"components", json::array({{{"type", "AdsManager"}, {"testMode", testMode}}})}},
-      {{"id", "mediation"}, {"name", "Mediation"}, {"components", json::array({{{"type", "MediationAds"}, {"appKey", "0123abcd9"}}})}},
-      {{"name", "Schedule"}, {"components", json::array({{{"type", "showad"}, {"fbad", "mediation"}, {"delay", showadDelay}}})}},
-      {{"id", "notice"}, {"name", "Offline Notice"}, {"active", false}},
-      {{"name", "Watcher"}, {"components", json::array({{{"type", "internetconnect"}, {"offlineNotice", "notice"}}})}},
-  })}};
+  json scene = {
+      {"objects",
+       json::array({
+           {{"name", "Ads"}, {"components", json::array({{{"type", "AdsManager"}, {"testMode", testMode}}})}},
+           {{"id", "mediation"},
+            {"name", "Mediation"},
+            {"components", json::array({{{"type", "MediationAds"}, {"appKey", "0123abcd9"}}})}},
+           {{"name", "Schedule"},
+            {"components", json::array({{{"type", "showad"}, {"fbad", "mediation"}, {"delay", showadDelay}}})}},
+           {{"id", "notice"}, {"name", "Offline Notice"}, {"active", false}},
+           {{"name", "Watcher"},
+            {"components", json::array({{{"type", "internetconnect"}, {"offlineNotice", "notice"}}})}},
+       })}};
   fs::path p = fs::temp_directory_path() / ("rimfire_ads_" + std::to_string(::getpid()) + ".json");
   std::ofstream(p) << scene.dump();
   return p;
@@ -119,10 +125,12 @@ TEST(Ads, OfflineCanBeForcedFromTheCommandLine) {
   AdServices::SetForTests(nullptr, nullptr, nullptr);  // the system's own answer
   fs::path scene = AdsScene(1000, false);
   bool shown = false;
-  RunGame(scene.string(), 90, {}, [&](rf::World& w, long) {
-    rf::GameObject* n = w.FindByName("Offline Notice");
-    shown = shown || (n && n->activeSelf());
-  }, {}, {"--offline"});
+  RunGame(scene.string(), 90, {},
+          [&](rf::World& w, long) {
+            rf::GameObject* n = w.FindByName("Offline Notice");
+            shown = shown || (n && n->activeSelf());
+          },
+          {}, {"--offline"});
   EXPECT_TRUE(shown);
   AdServices::forceOffline = false;
   fs::remove(scene);

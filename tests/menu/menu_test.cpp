@@ -44,15 +44,16 @@ struct PrefsDir {
 TEST(Menu, PistolAndTownStartTheTownWithThePistolInHand) {
   std::string tagInHand;
   int framesInTown = 0;
-  Trace t = RunGame("menu", 100000,
-                    {Click(40, kTitlePlay), Click(50, kWeaponNext), Click(60, kNext), Click(70, kLocationNext), Click(80, kNext)},
-                    [&](rf::World&, long) {
-                      if (rf::SceneManager::Current()->activeScene().name == "town") ++framesInTown;
-                      if (PlayerBehaviour* p = PlayerBehaviour::GetInstance())
-                        if (PlayerWeapon* w = p->CurrentWeaponBehaviour()) tagInHand = w->gameObject()->tag;
-                    },
-                    // The change from the starting weapon plays its animation: a second is plenty.
-                    [&](rf::World&) { return framesInTown > 60; });
+  Trace t = RunGame(
+      "menu", 100000,
+      {Click(40, kTitlePlay), Click(50, kWeaponNext), Click(60, kNext), Click(70, kLocationNext), Click(80, kNext)},
+      [&](rf::World&, long) {
+        if (rf::SceneManager::Current()->activeScene().name == "town") ++framesInTown;
+        if (PlayerBehaviour* p = PlayerBehaviour::GetInstance())
+          if (PlayerWeapon* w = p->CurrentWeaponBehaviour()) tagInHand = w->gameObject()->tag;
+      },
+      // The change from the starting weapon plays its animation: a second is plenty.
+      [&](rf::World&) { return framesInTown > 60; });
   EXPECT_EQ(t.Count("RequestMenuWeapon"), 1);
   EXPECT_EQ(t.Count("RequestMenuLocation"), 1);
   EXPECT_EQ(t.Count("RequestMenuDownloading"), 1);
@@ -92,10 +93,13 @@ TEST(Menu, SettingsChangesSurviveARestart) {
   EXPECT_EQ(stored["AutoShot"]["value"], 1);
   // The next start reads it back onto the toggle.
   bool isOn = false;
-  RunGame("menu", 70, {Click(40, kTitleSettings)}, [&](rf::World& w, long f) {
-    if (f != 65) return;
-    if (auto* s = w.FindComponent<Settings>()) isOn = s->autoShootToggle.Get() && s->autoShootToggle.Get()->isOn;
-  }, {}, prefs.Args());
+  RunGame(
+      "menu", 70, {Click(40, kTitleSettings)},
+      [&](rf::World& w, long f) {
+        if (f != 65) return;
+        if (auto* s = w.FindComponent<Settings>()) isOn = s->autoShootToggle.Get() && s->autoShootToggle.Get()->isOn;
+      },
+      {}, prefs.Args());
   EXPECT_TRUE(isOn);
 }
 
@@ -156,10 +160,12 @@ TEST(Menu, PadAndTouchWorkTheScreens) {
 // --offline shows the menu's notice within about a second; a working network leaves it hidden.
 TEST(Menu, OfflineNoticeForcedFromTheCommandLine) {
   bool shown = false;
-  RunGame("menu", 90, {}, [&](rf::World& w, long) {
-    rf::GameObject* n = w.FindByName("Offline Notice");
-    shown = shown || (n && n->activeInHierarchy());
-  }, {}, {"--offline"});
+  RunGame("menu", 90, {},
+          [&](rf::World& w, long) {
+            rf::GameObject* n = w.FindByName("Offline Notice");
+            shown = shown || (n && n->activeInHierarchy());
+          },
+          {}, {"--offline"});
   EXPECT_TRUE(shown);
 }
 

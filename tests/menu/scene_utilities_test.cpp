@@ -11,11 +11,15 @@ namespace rimfire::test {
 namespace {
 
 fs::path UtilityScene(float seconds) {
-  json scene = {{"objects", json::array({
-      {{"name", "Sky"}, {"components", json::array({{{"type", "Sky"}}, {{"type", "rotatesky"}, {"RotateSpeed", 2}}})}},
-      {{"id", "spent"}, {"name", "Spent Effect"}},
-      {{"name", "Remover"}, {"components", json::array({{{"type", "DisableObject"}, {"Player", "spent"}, {"seconds", seconds}}})}},
-  })}};
+  json scene = {
+      {"objects",
+       json::array({
+           {{"name", "Sky"},
+            {"components", json::array({{{"type", "Sky"}}, {{"type", "rotatesky"}, {"RotateSpeed", 2}}})}},
+           {{"id", "spent"}, {"name", "Spent Effect"}},
+           {{"name", "Remover"},
+            {"components", json::array({{{"type", "DisableObject"}, {"Player", "spent"}, {"seconds", seconds}}})}},
+       })}};
   fs::path p = fs::temp_directory_path() / ("rimfire_utilities_" + std::to_string(::getpid()) + ".json");
   std::ofstream(p) << scene.dump();
   return p;
@@ -40,8 +44,9 @@ TEST(SceneUtilities, DisableObjectDestroysItsTargetOnGameTime) {
 
 TEST(SceneUtilities, AGrenadesScorchMarkRemovesItself) {
   // The decal template points its DisableObject at its own root; shortened here to half a second.
-  json scene = {{"objects", json::array({{{"template", "assets/templates/decals/scorch.json"},
-                                          {"overrides", json::array({{{"type", "DisableObject"}, {"seconds", 0.5}}})}}})}};
+  json scene = {
+      {"objects", json::array({{{"template", "assets/templates/decals/scorch.json"},
+                                {"overrides", json::array({{{"type", "DisableObject"}, {"seconds", 0.5}}})}}})}};
   fs::path p = fs::temp_directory_path() / ("rimfire_scorch_" + std::to_string(::getpid()) + ".json");
   std::ofstream(p) << scene.dump();
   long gone = -1;

@@ -25,7 +25,8 @@ void BaseButton::OnClick() {
   // A gamepad press comes with no pointer down or up: it still shows a short press.
   if (_pointerDown) return;
   AnimatePress();
-  DelayAction(0.1f, [this] { AnimateUnpress(); }, true);
+  DelayAction(
+      0.1f, [this] { AnimateUnpress(); }, true);
 }
 
 bool BaseButton::IsInteractable() const {

@@ -6,13 +6,13 @@
 #include "engine/core/entry_points.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/scene/reflect.h"
+#include "game/core/desktop_input.h"
 #include "game/core/events.h"
 #include "game/core/game_settings.h"
-#include "game/core/desktop_input.h"
 #include "game/core/save_load.h"
-#include "engine/core/time.h"
 #include "game/player/player_weapon.h"
 
 namespace rimfire {
@@ -86,9 +86,15 @@ void Change(rf::World& world, F&& edit) {
 }
 }  // namespace
 
-void Settings::OnMasterVolumeChanged(float v) { Change(world(), [v](GameSettings& s) { s.masterVolume = v / 100; }); }
-void Settings::OnEffectsVolumeChanged(float v) { Change(world(), [v](GameSettings& s) { s.effectsVolume = v / 100; }); }
-void Settings::OnMouseSensitivityChanged(float v) { Change(world(), [v](GameSettings& s) { s.mouseSensitivity = v; }); }
+void Settings::OnMasterVolumeChanged(float v) {
+  Change(world(), [v](GameSettings& s) { s.masterVolume = v / 100; });
+}
+void Settings::OnEffectsVolumeChanged(float v) {
+  Change(world(), [v](GameSettings& s) { s.effectsVolume = v / 100; });
+}
+void Settings::OnMouseSensitivityChanged(float v) {
+  Change(world(), [v](GameSettings& s) { s.mouseSensitivity = v; });
+}
 void Settings::OnInvertYChanged(bool on) {
   if (!_filling) Events::MenuClickSound.Call();
   Change(world(), [on](GameSettings& s) { s.invertY = on; });
@@ -131,7 +137,8 @@ rf::Key DefaultKey(const std::string& action) {
 
 void KeyBindButton::ShowKey() {
   if (rf::Text* t = label.Get())
-    t->SetText(_listening ? "press a key" : std::string(rf::KeyName(GameSettings::Load().KeyFor(action, DefaultKey(action)))));
+    t->SetText(_listening ? "press a key"
+                          : std::string(rf::KeyName(GameSettings::Load().KeyFor(action, DefaultKey(action)))));
 }
 
 void KeyBindButton::OnListen() {

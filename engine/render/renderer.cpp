@@ -529,6 +529,13 @@ void Renderer::Impl::RenderCamera(World& world, Camera& cam, Light* sun, RenderS
     items[i].viewDepth = glm::dot(d.center - camPos, camFwd);
     (d.decal ? decals : d.transparent ? transparent : opaque).push_back(i);
   }
+  // The sky first, without a depth test: a software rasteriser fills its pixels for less than
+  // it takes to test them against the meshes' depth afterwards, and the meshes cover it anyway.
+  if (cam.clearFlags == CameraClear::Sky) {
+    MarkPass(stats.ms.opaque);
+    DrawSky(cam, sun, l);
+    MarkPass(stats.ms.sky);
+  }
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
@@ -552,8 +559,6 @@ void Renderer::Impl::RenderCamera(World& world, Camera& cam, Light* sun, RenderS
     glDisable(GL_BLEND);
   }
   MarkPass(stats.ms.opaque);
-  if (cam.clearFlags == CameraClear::Sky) DrawSky(cam, sun, l);
-  MarkPass(stats.ms.sky);
   TransparentPass(world, cam, transparent, l);
   MarkPass(stats.ms.transparent);
   glDisable(GL_SCISSOR_TEST);

@@ -148,8 +148,8 @@ void Renderer::Impl::DrawSky(Camera& cam, Light* light, const FrameLighting& l) 
   Mat4 viewProj = cam.projectionMatrix() * rotationOnly;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, skyTex);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
+  // Drawn before the meshes, over the cleared depth: nothing to test against or to write.
+  glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);

@@ -182,6 +182,10 @@ loading_screen = screen("loading_screen", "MenuDownloading", {"progressBar": "ba
     text("Error", "", 30, rect([0.5, 0.5], [0.5, 0.5], [0.5, 1], [1400, 200], [0, -160]), "UpperCenter", [1, 0.55, 0.45, 1], oid="load_error"),
 ])
 
+offline = ui("Offline Notice", [rect([1, 1], [1, 1], [1, 1], [520, 70], [-40, -40]), {"type": "Image", "color": [0.55, 0.12, 0.1, 0.85], "raycastTarget": False}],
+             [text("Label", "No network: playing offline", 30, stretch(), "MiddleCenter", WHITE, True)], oid="offline_notice", active=False)
+title["children"].append(offline)
+
 canvas = ui("Menu Canvas", [stretch(), {"type": "Canvas", "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}, {"type": "CanvasManager"}],
             [title, settings, weapon_screen, location_screen, loading_screen])
 
@@ -221,6 +225,9 @@ sound = {"name": "Menu Sound", "components": [
 sound["components"][1]["clickSource"] = "menu_sound"
 
 scene = {"comment": "The main menu (build index 0), written by tools/make_menu_scene.py: edit that and run it again.",
-         "objects": keep + [camera, canvas, sound, {"name": "Frame Rate", "components": [{"type": "DesiredFrameRate", "frameRate": 60}]}]}
+         "objects": keep + [camera, canvas, sound, {"name": "Frame Rate", "components": [{"type": "DesiredFrameRate", "frameRate": 60}]},
+                            # The account keys are settings (AdsGameId, AdsAppKey): without them nothing is shown.
+                            {"name": "Advertising", "components": [{"type": "AdsManager"}, {"type": "MediationAds"}]},
+                            {"name": "Network Watch", "components": [{"type": "internetconnect", "offlineNotice": "offline_notice"}]}]}
 json.dump(scene, open(os.path.join(ROOT, "assets/scenes/menu.json"), "w"), indent=1)
 print("wrote assets/scenes/menu.json")

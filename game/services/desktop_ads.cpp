@@ -90,7 +90,8 @@ class DesktopAds final : public AdNetwork, public AdMediation {
   }
 
   void Initialize(const std::string& appKey, const std::vector<std::string>& units) override {
-    _mediationReady = !appKey.empty() || !units.empty();
+    // Without an app key the service serves nothing.
+    _mediationReady = !appKey.empty() && !units.empty();
   }
   void LoadBanner() override {
     if (_mediationReady) Banner("mediation");

@@ -125,3 +125,43 @@ TEST(Menu, TheSettingsKeyButtonTakesTheNextKey) {
 
 }  // namespace
 }  // namespace rimfire::test
+
+namespace rimfire::test {
+namespace {
+
+// The gamepad walks the screens (A presses the focused button, B goes back); a finger does what
+// the mouse does.
+TEST(Menu, PadAndTouchWorkTheScreens) {
+  struct Case {
+    const char* what;
+    json script;
+    std::vector<std::string> extra;
+  };
+  auto pad = [](int frame, const char* button) {
+    return json::array({{{"frame", frame}, {"pad_button", button}, {"down", true}},
+                        {{"frame", frame + 1}, {"pad_button", button}, {"down", false}}});
+  };
+  const Case cases[] = {
+      {"pad: A on Play, B back", {pad(40, "a"), pad(50, "b")}, {}},
+      {"touch: Play, Back", {Click(40, kTitlePlay), Click(50, kBack)}, {"--touch"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Trace t = RunGame("menu", 70, c.script, {}, {}, c.extra);
+    EXPECT_EQ(t.Count("RequestMenuWeapon"), 1);
+    EXPECT_EQ(t.Count("RequestMenu"), 1);
+  }
+}
+
+// --offline shows the menu's notice within about a second; a working network leaves it hidden.
+TEST(Menu, OfflineNoticeForcedFromTheCommandLine) {
+  bool shown = false;
+  RunGame("menu", 90, {}, [&](rf::World& w, long) {
+    rf::GameObject* n = w.FindByName("Offline Notice");
+    shown = shown || (n && n->activeInHierarchy());
+  }, {}, {"--offline"});
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace rimfire::test

@@ -11,6 +11,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/reflect.h"
+#include "game/enemies/enemy_body.h"
 #include "game/enemies/soldiers/enemy_states.h"
 #include "game/enemies/soldiers/enemy_weapon.h"
 #include "game/player/player_behaviour.h"
@@ -106,21 +107,10 @@ void EnemyBehaviour::Subscribe(bool on) {
 }
 
 // A soldier's mover never bumps into its own ragdoll bones or the weapon in its hands.
-void EnemyBehaviour::IgnoreOwnParts() {
-  const int own = gameObject()->layer();
-  for (rf::Collider* c : gameObject()->GetComponentsInChildren<rf::Collider>(true)) {
-    const int other = c->gameObject()->layer();
-    if (c->gameObject() != gameObject() && other != own) rf::Physics::IgnoreLayerCollision(own, other);
-  }
-}
+void EnemyBehaviour::IgnoreOwnParts() { IgnoreOwnColliders(*gameObject()); }
 
 bool EnemyBehaviour::WriteState(nlohmann::json& out) const {
-  Vec3 p = transform().position();
-  Vec3 t = TargetPoint();
-  out["state"] = CurrentStateName();
-  out["hp"] = hp;
-  out["position"] = {p.x, p.y, p.z};
-  out["target"] = {t.x, t.y, t.z};
+  WriteBodyState(out, CurrentStateName(), hp, transform().position(), TargetPoint());
   return true;
 }
 
@@ -343,22 +333,12 @@ void EnemyBehaviour::Die() {
 
 // An airborne soldier sinks slowly rather than falling: its mover's downward speed is taken
 // off the pull, as the soldiers have always moved.
-void EnemyBehaviour::UpdateGravity() {
-  if (!_mover || !_mover->enabled() || _mover->isGrounded()) return;
-  const float dt = rf::Time().deltaTime;
-  const float v = rf::Physics::gravity().y * dt - std::min(0.0f, _mover->velocity().y);
-  _mover->Move({0, v * dt, 0});
-}
+void EnemyBehaviour::UpdateGravity() { SinkWhileAirborne(_mover); }
 
 void EnemyBehaviour::KeepOffPlayer() {
   PlayerBehaviour* p = player();
   if (!p || !_mover || !_mover->enabled() || !IsAlive()) return;
-  Vec3 away = GetPosition() - p->GetPosition();
-  away.y = 0;
-  const float d = rf::math::Length(away);
-  if (d >= kPlayerClearance) return;
-  Vec3 dir = d > 1e-3f ? away / d : -transform().forward();
-  _mover->Move(dir * (kPlayerClearance - d));
+  KeepClearOf(*_mover, GetPosition(), transform().forward(), p->GetPosition(), kPlayerClearance);
 }
 
 // The hit reaction: over the animated (or aimed) pose, the spine snaps back and settles.

@@ -11,6 +11,7 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/reflect.h"
 #include "game/core/custom_extensions.h"
+#include "game/enemies/enemy_body.h"
 #include "game/enemies/zombies/zombie_states.h"
 #include "game/player/player_behaviour.h"
 #include "game/projectiles/bullet.h"
@@ -91,21 +92,10 @@ void ZombieBehaviour::Subscribe(bool on) {
 }
 
 // A zombie's mover never bumps into the hit-zone bodies of its own limbs.
-void ZombieBehaviour::IgnoreOwnParts() {
-  const int own = gameObject()->layer();
-  for (rf::Collider* c : gameObject()->GetComponentsInChildren<rf::Collider>(true)) {
-    const int other = c->gameObject()->layer();
-    if (c->gameObject() != gameObject() && other != own) rf::Physics::IgnoreLayerCollision(own, other);
-  }
-}
+void ZombieBehaviour::IgnoreOwnParts() { IgnoreOwnColliders(*gameObject()); }
 
 bool ZombieBehaviour::WriteState(nlohmann::json& out) const {
-  Vec3 p = transform().position();
-  Vec3 t = TargetPoint();
-  out["state"] = CurrentStateName();
-  out["hp"] = hp;
-  out["position"] = {p.x, p.y, p.z};
-  out["target"] = {t.x, t.y, t.z};
+  WriteBodyState(out, CurrentStateName(), hp, transform().position(), TargetPoint());
   return true;
 }
 
@@ -259,22 +249,12 @@ void ZombieBehaviour::Die() {
 // ---------------------------------------------------------------- movement
 
 // As the soldiers: an airborne zombie sinks rather than falls.
-void ZombieBehaviour::UpdateGravity() {
-  if (!_mover || !_mover->enabled() || _mover->isGrounded()) return;
-  const float dt = rf::Time().deltaTime;
-  const float v = rf::Physics::gravity().y * dt - std::min(0.0f, _mover->velocity().y);
-  _mover->Move({0, v * dt, 0});
-}
+void ZombieBehaviour::UpdateGravity() { SinkWhileAirborne(_mover); }
 
 void ZombieBehaviour::KeepOffPlayer() {
   PlayerBehaviour* p = player();
   if (!p || !_mover || !_mover->enabled() || !IsAlive()) return;
-  Vec3 away = GetPosition() - p->GetPosition();
-  away.y = 0;
-  const float d = rf::math::Length(away);
-  if (d >= kPlayerClearance) return;
-  Vec3 dir = d > 1e-3f ? away / d : -transform().forward();
-  _mover->Move(dir * (kPlayerClearance - d));
+  KeepClearOf(*_mover, GetPosition(), transform().forward(), p->GetPosition(), kPlayerClearance);
 }
 
 }  // namespace rimfire

@@ -6,6 +6,7 @@
 # Recast/Detour from FETCHCONTENT_SOURCE_DIR_RECASTNAVIGATION (or ../shared/third_party).
 #
 #   scripts/web-deps.sh [--tools-only]     --tools-only: install emscripten and Chromium, build nothing
+# Exits 3 when the libraries' sources cannot be had on this machine (offline, no third_party).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -42,7 +43,8 @@ if ! ls -d libsdl2-2.*/ bullet-*/ > /dev/null 2>&1; then
     sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$src" > /dev/null
     $SUDO apt-get update -qq
   fi
-  apt-get source -qq libsdl2 bullet > /dev/null
+  apt-get source -qq libsdl2 bullet > /dev/null ||
+    { echo "web-deps: Debian's source packages of SDL2 and Bullet could not be fetched" >&2; exit 3; }
 fi
 SDL_SRC=$(ls -d "$DEPS"/src/libsdl2-2.*/ | head -1)
 BULLET_SRC=$(ls -d "$DEPS"/src/bullet-*/ | head -1)
@@ -53,7 +55,12 @@ RECAST_SRC="${FETCHCONTENT_SOURCE_DIR_RECASTNAVIGATION:-}"
 if [ -z "$RECAST_SRC" ]; then
   # Recast/Detour at the commit Debian 12's librecast-dev is built from.
   RECAST_SRC="$DEPS/src/recastnavigation"
-  [ -d "$RECAST_SRC" ] || { git clone -q https://github.com/recastnavigation/recastnavigation "$RECAST_SRC" && git -C "$RECAST_SRC" checkout -q e75adf86; }
+  if [ ! -d "$RECAST_SRC" ] && ! { git clone -q https://github.com/recastnavigation/recastnavigation "$RECAST_SRC" &&
+                                   git -C "$RECAST_SRC" checkout -q e75adf86; }; then
+    rm -rf "$RECAST_SRC"
+    echo "web-deps: no Recast/Detour sources: set FETCHCONTENT_SOURCE_DIR_RECASTNAVIGATION or put them in ../shared/third_party/recastnavigation" >&2
+    exit 3
+  fi
 fi
 
 configure() {  # configure NAME SOURCE [CMAKE ARGS...]

@@ -47,6 +47,12 @@ case "$cmd" in
     fi
     exec python3 -m http.server "$port" --bind "$bind" --directory build/web
     ;;
-  test) build; exec python3 scripts/web_test.py "$@" ;;
+  test)
+    # A machine that cannot get the libraries' sources skips the browser test, loudly, rather
+    # than failing the native suite that has already passed.
+    rc=0; scripts/web-deps.sh || rc=$?
+    if [ "$rc" = 3 ]; then echo "browser test SKIPPED: the WebAssembly libraries' sources are not available here" >&2; exit 0; fi
+    [ "$rc" = 0 ] || exit "$rc"
+    build; exec python3 scripts/web_test.py "$@" ;;
   *) echo "web: unknown command $cmd" >&2; exit 2 ;;
 esac

@@ -89,6 +89,14 @@ TEST(Grenades, AThrownGrenadeLandsWhereThePathPreviewSaidAndTheNextTakeOutWaitsF
   EXPECT_EQ(t.Count("PlayerFinishGreandeThrow"), 1);
 }
 
+// Sets off a grenade from the shipped template at a point.
+void Detonate(rf::World& w, Vec3 at) {
+  std::string error;
+  rf::TemplateRef g = rf::LoadTemplate("assets/templates/grenade.json", error);
+  ASSERT_TRUE(g) << error;
+  g.Instantiate(w, at, rf::math::kIdentity)->GetComponent<PlayerGrenade>()->Explode();
+}
+
 // A blast in a small world of its own: the crate inside the radius flies, the one outside stays.
 TEST(Grenades, TheBlastPushesBodiesInsideItsRadiusOnly) {
   std::optional<Vec3> nearStart, nearEnd, farStart, farEnd;
@@ -104,11 +112,7 @@ TEST(Grenades, TheBlastPushesBodiesInsideItsRadiusOnly) {
     if (f == 40) {
       nearStart = nearCrate->transform().position();
       farStart = farCrate->transform().position();
-      std::string error;
-      rf::TemplateRef g = rf::LoadTemplate("assets/templates/grenade.json", error);
-      ASSERT_TRUE(g) << error;
-      rf::GameObject* o = g.Instantiate(w, {1.5f, 0.1f, 30}, rf::math::kIdentity);
-      o->GetComponent<PlayerGrenade>()->Explode();
+      Detonate(w, {1.5f, 0.1f, 30});
     }
     if (f == 80) {
       nearEnd = nearCrate->transform().position();
@@ -120,55 +124,38 @@ TEST(Grenades, TheBlastPushesBodiesInsideItsRadiusOnly) {
   EXPECT_NEAR(rf::math::Length(*farEnd - *farStart), 0, 0.01f);
 }
 
-// Two soldiers on open ground: the one 4 m from the blast dies, the one 6.5 m away lives on.
-TEST(Grenades, TheBlastKillsSoldiersInsideItsRadiusAndSparesThoseOutside) {
-  bool nearAlive = true, farAlive = false;
-  Trace t = RunGame("sandbox", 120, {}, [&](rf::World& w, long f) {
-    static rf::Handle<EnemyBehaviour> nearOne, farOne;
-    std::string error;
+// Two opponents of one kind on open ground, one inside the 5 m blast and one outside it: whether
+// each is alive afterwards, and the trace of the run.
+template <class Opponent>
+Trace BlastBetween(const char* templatePath, Vec3 inside, Vec3 outside, bool& insideAlive, bool& outsideAlive) {
+  return RunGame("sandbox", 120, {}, [&](rf::World& w, long f) {
+    static rf::Handle<Opponent> nearOne, farOne;
     if (f == 5) {
-      rf::TemplateRef soldier = rf::LoadTemplate("assets/templates/soldier.json", error);
-      ASSERT_TRUE(soldier) << error;
-      nearOne = soldier.Instantiate(w, {-2, 0, 30}, rf::math::kIdentity)->GetComponent<EnemyBehaviour>();
-      farOne = soldier.Instantiate(w, {8.5f, 0, 30}, rf::math::kIdentity)->GetComponent<EnemyBehaviour>();
+      std::string error;
+      rf::TemplateRef t = rf::LoadTemplate(templatePath, error);
+      ASSERT_TRUE(t) << error;
+      nearOne = t.Instantiate(w, inside, rf::math::kIdentity)->template GetComponent<Opponent>();
+      farOne = t.Instantiate(w, outside, rf::math::kIdentity)->template GetComponent<Opponent>();
     }
-    if (f == 40) {
-      rf::TemplateRef g = rf::LoadTemplate("assets/templates/grenade.json", error);
-      g.Instantiate(w, {2, 0.1f, 30}, rf::math::kIdentity)->GetComponent<PlayerGrenade>()->Explode();
-    }
+    if (f == 40) Detonate(w, {2, 0.1f, 30});
     if (f == 100) {
-      nearAlive = nearOne && nearOne->IsAlive();
-      farAlive = farOne && farOne->IsAlive();
+      insideAlive = nearOne && nearOne->IsAlive();
+      outsideAlive = farOne && farOne->IsAlive();
     }
   });
-  EXPECT_FALSE(nearAlive);
-  EXPECT_TRUE(farAlive);
-  EXPECT_EQ(t.Count("EnemyKilled"), 1);
 }
 
-// The same for zombies: 3 m from the blast one dies, 7.5 m away one lives; no soldier counts it.
-TEST(Grenades, TheBlastKillsZombiesInsideItsRadiusAndSparesThoseOutside) {
-  bool nearAlive = true, farAlive = false;
-  Trace t = RunGame("sandbox", 120, {}, [&](rf::World& w, long f) {
-    static rf::Handle<ZombieBehaviour> nearOne, farOne;
-    std::string error;
-    if (f == 5) {
-      rf::TemplateRef zombie = rf::LoadTemplate("assets/templates/zombie.json", error);
-      ASSERT_TRUE(zombie) << error;
-      nearOne = zombie.Instantiate(w, {2, 0, 27}, rf::math::kIdentity)->GetComponent<ZombieBehaviour>();
-      farOne = zombie.Instantiate(w, {2, 0, 37.5f}, rf::math::kIdentity)->GetComponent<ZombieBehaviour>();
-    }
-    if (f == 40) {
-      rf::TemplateRef g = rf::LoadTemplate("assets/templates/grenade.json", error);
-      g.Instantiate(w, {2, 0.1f, 30}, rf::math::kIdentity)->GetComponent<PlayerGrenade>()->Explode();
-    }
-    if (f == 100) {
-      nearAlive = nearOne && nearOne->IsAlive();
-      farAlive = farOne && farOne->IsAlive();
-    }
-  });
-  EXPECT_FALSE(nearAlive);
-  EXPECT_TRUE(farAlive);
+// Soldiers 4 m and 6.5 m from the blast; zombies 3 m and 7.5 m (and no soldier counts a zombie).
+TEST(Grenades, TheBlastKillsSoldiersAndZombiesInsideItsRadiusAndSparesThoseOutside) {
+  bool inside = true, outside = false;
+  Trace t = BlastBetween<EnemyBehaviour>("assets/templates/soldier.json", {-2, 0, 30}, {8.5f, 0, 30}, inside, outside);
+  EXPECT_FALSE(inside);
+  EXPECT_TRUE(outside);
+  EXPECT_EQ(t.Count("EnemyKilled"), 1);
+  inside = true, outside = false;
+  t = BlastBetween<ZombieBehaviour>("assets/templates/zombie.json", {2, 0, 27}, {2, 0, 37.5f}, inside, outside);
+  EXPECT_FALSE(inside);
+  EXPECT_TRUE(outside);
   EXPECT_EQ(t.Count("ZobmieKilled"), 1);
   EXPECT_EQ(t.Count("EnemyKilled"), 0);
 }

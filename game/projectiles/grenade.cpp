@@ -89,6 +89,8 @@ void AbstractGrenade::PlayEffects() {
   if (rf::ParticleSystem* fx = explosionParticle.Get()) {
     rf::GameObject* o = fx->gameObject();
     o->Detach();
+    // Upright whatever way the grenade came to rest: the smoke rises and the sparks fly round.
+    o->transform().SetRotation(rf::math::kIdentity);
     o->SetActive(true);
     for (auto* p : o->GetComponentsInChildren<rf::ParticleSystem>(true)) p->Play();
     world().Destroy(o, EffectLifetime(*o));

@@ -25,6 +25,10 @@ using nlohmann::json;
 /// Input script events.
 inline json Key(int frame, const char* key, bool down) { return {{"frame", frame}, {"key", key}, {"down", down}}; }
 inline json Tap(int frame, const char* key) { return json::array({Key(frame, key, true), Key(frame + 1, key, false)}); }
+/// A finger `id` at a point of the screen (0..1 from the bottom left); `phase` down, move or up.
+inline json Finger(int frame, int id, const json& at, const char* phase) {
+  return {{"frame", frame}, {"touch", {{"id", id}, {"x", at[0]}, {"y", at[1]}, {"phase", phase}}}};
+}
 inline json Click(int frame, const json& at) {
   return json::array({{{"frame", frame}, {"mouse_at", at}},
                       {{"frame", frame + 1}, {"mouse_button", "left"}, {"down", true}},

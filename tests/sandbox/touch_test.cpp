@@ -24,9 +24,6 @@ const json kStick = FromBottomLeft(300, 350);
 const json kFire = FromBottomRight(-250, 330);
 const json kLook = json::array({0.75, 0.75});
 
-json Finger(int frame, int id, const json& at, const char* phase) {
-  return {{"frame", frame}, {"touch", {{"id", id}, {"x", at[0]}, {"y", at[1]}, {"phase", phase}}}};
-}
 json Offset(const json& at, float dxPx, float dyPx) {
   return json::array({at[0].get<float>() + dxPx / kW, at[1].get<float>() + dyPx / kH});
 }

@@ -27,10 +27,7 @@ json SlotAt(int slot) {
 const json kWheelButton = json::array({1 - 480 * kScale / 1280, 700 * kScale / 720});
 const json kNowhere = json::array({0.5, 0.5});
 
-json Finger(int frame, const json& at, const char* phase) {
-  return {{"frame", frame}, {"touch", {{"id", 0}, {"x", at[0]}, {"y", at[1]}, {"phase", phase}}}};
-}
-json FingerTap(int frame, const json& at) { return json::array({Finger(frame, at, "down"), Finger(frame + 1, at, "up")}); }
+json FingerTap(int frame, const json& at) { return json::array({Finger(frame, 0, at, "down"), Finger(frame + 1, 0, at, "up")}); }
 
 std::vector<int> Payloads(const Trace& t, const std::string& event) {
   std::vector<int> out;
@@ -58,7 +55,7 @@ TEST(WeaponWheel, TouchTapSwapsHoldDropsAndTheWheelButtonCloses) {
   Trace t = RunGame("sandbox", 330,
                     {FingerTap(5, kNowhere),                                    // wake the touch layout
                      FingerTap(40, kWheelButton), FingerTap(60, SlotAt(2)),     // tap slot 2: swap
-                     FingerTap(150, kWheelButton), Finger(170, SlotAt(3), "down"), Finger(250, SlotAt(3), "up"),
+                     FingerTap(150, kWheelButton), Finger(170, 0, SlotAt(3), "down"), Finger(250, 0, SlotAt(3), "up"),
                      FingerTap(280, kWheelButton), FingerTap(300, kWheelButton)},  // open, then close
                     [&](rf::World& w, long f) {
                       if (f == 320) {

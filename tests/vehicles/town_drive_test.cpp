@@ -17,9 +17,8 @@ json PadButton(int frame, const char* button, bool down) {
 }
 // A finger at a point of the 1280 x 720 screen given in the HUD's 1920 x 1080 reference units
 // from an anchor (0..1 of the screen).
-json Finger(int frame, float ax, float ay, float x, float y, const char* phase) {
-  float px = ax + x * (2.0f / 3.0f) / 1280, py = ay + y * (2.0f / 3.0f) / 720;
-  return {{"frame", frame}, {"touch", {{"id", 0}, {"x", px}, {"y", py}, {"phase", phase}}}};
+json FingerAt(int frame, float ax, float ay, float x, float y, const char* phase) {
+  return Finger(frame, 0, json::array({ax + x * (2.0f / 3.0f) / 1280, ay + y * (2.0f / 3.0f) / 720}), phase);
 }
 
 TEST(TownDrive, WalkToTheParkedCarGetInDriveOffAndGetOut) {
@@ -40,10 +39,10 @@ TEST(TownDrive, WalkToTheParkedCarGetInDriveOffAndGetOut) {
                     PadButton(640, "right_trigger", false), PadButton(641, "a", true), PadButton(670, "a", false),
                     PadButton(680, "y", true), PadButton(681, "y", false)})},
       {"touch: the get-in prompt, the driving pad's throttle and brake, the get-out button",
-       json::array({Finger(499, 0.5f, 0.5f, 330, -60, "down"), Finger(500, 0.5f, 0.5f, 330, -60, "up"),
-                    Finger(520, 1, 0, -210, 440, "down"), Finger(640, 1, 0, -210, 440, "up"),
-                    Finger(641, 1, 0, -440, 220, "down"), Finger(670, 1, 0, -440, 220, "up"),
-                    Finger(679, 1, 1, -400, -100, "down"), Finger(680, 1, 1, -400, -100, "up")})},
+       json::array({FingerAt(499, 0.5f, 0.5f, 330, -60, "down"), FingerAt(500, 0.5f, 0.5f, 330, -60, "up"),
+                    FingerAt(520, 1, 0, -210, 440, "down"), FingerAt(640, 1, 0, -210, 440, "up"),
+                    FingerAt(641, 1, 0, -440, 220, "down"), FingerAt(670, 1, 0, -440, 220, "up"),
+                    FingerAt(679, 1, 1, -400, -100, "down"), FingerAt(680, 1, 1, -400, -100, "up")})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/physics/physics.h"
+#include "engine/physics/query_grid.h"
 
 namespace rf {
 
@@ -48,7 +49,8 @@ class VehicleAction;
 /// dynamic bodies and triggers (PhysicsSystem::Impl::ShouldPair), so when it moves it looks for
 /// new pairs among those alone, kept in a small tree of their own, instead of among every body
 /// of the world: a packed crowd of hit zones no longer searches itself at every step. Everything
-/// else, and the two trees that queries walk, are Bullet's own.
+/// else is Bullet's own, except the scene queries: rays, sweeps and box tests look in a grid of
+/// their own (QueryGrid) and walk Bullet's trees only when they are too long for it.
 class Broadphase : public btDbvtBroadphase {
  public:
   ~Broadphase();
@@ -57,6 +59,13 @@ class Broadphase : public btDbvtBroadphase {
   void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
+  void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+               const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
+  void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
+
+  /// While set, a ray's walk ends at the first cell beyond this hit fraction (a closest-hit
+  /// query's own, which it lowers as it finds hits). RayLimit sets it for one query.
+  const btScalar* rayLimit = nullptr;
 
  private:
   btDbvtNode* PartnerLeaf(const btBroadphaseProxy* p) const {
@@ -64,6 +73,16 @@ class Broadphase : public btDbvtBroadphase {
   }
   btDbvt _partners;                      // leaves of dynamic bodies and triggers; data: their proxies
   std::vector<btDbvtNode*> _partnerLeaf;  // by proxy id
+  QueryGrid _grid;
+};
+
+/// The ray limit of one closest-hit query.
+struct RayLimit {
+  RayLimit(Broadphase& b, const btScalar* limit) : broadphase(b) { b.rayLimit = limit; }
+  ~RayLimit() { broadphase.rayLimit = nullptr; }
+  RayLimit(const RayLimit&) = delete;
+  RayLimit& operator=(const RayLimit&) = delete;
+  Broadphase& broadphase;
 };
 
 /// Bullet's world, pushing the broadphase box of a body the game moves itself (a mover, a
@@ -270,6 +289,16 @@ std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& chil
                                  const btVector3& to, float& fraction, btVector3& normal);
 /// For closest-hit ray callbacks, from needsCollision: meets a one-shape box, sphere or capsule
 /// in closed form (keeping a closer hit); false when Bullet has to test the body itself.
+/// True when the convex `cast` swept from `from` to `to` stays clear of the one-shape box `body`
+/// by more than Bullet's contact tolerance (a capsule walking just above level ground): no hit,
+/// and no need for Bullet's iterative cast. False when it may touch, or `body` is no such box.
+bool SweepMissesBox(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from, const btTransform& to);
+/// An upright capsule or a sphere swept onto a one-shape sphere or capsule lying the same way
+/// (one person walking into another), worked out in closed form: true with the fraction, world
+/// normal and contact point, false for a miss; nullopt for every other case and for a cast that
+/// starts touching (Bullet decides those).
+std::optional<bool> SweepOntoRound(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from,
+                                   const btTransform& to, float& fraction, btVector3& normal, btVector3& point);
 bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o);
 /// A sphere, or a capsule lying along the motion, swept straight along an axis of the one-shape
 /// box `body` onto the face ahead, its leading end centred over that face: true with the

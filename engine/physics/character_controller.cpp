@@ -38,10 +38,14 @@ struct MoverSweep : btCollisionWorld::ConvexResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (!Blocks(o, self, mask)) return false;
-    // Every fall onto level ground meets a box face head on: worked out in closed form.
+    // Every fall onto level ground meets a box face head on, a walk along it stays clear of it,
+    // and people walking into each other are two upright capsules: all worked out in closed form.
     float fraction = 1;
     btVector3 n, p;
-    auto hit = detail::SweepOntoBoxFace(*PhysicsSystem::Impl::BodyOf(o), *shape, from, to, fraction, n, p);
+    const PhysicsBody& body = *PhysicsSystem::Impl::BodyOf(o);
+    auto hit = detail::SweepOntoBoxFace(body, *shape, from, to, fraction, n, p);
+    if (!hit && detail::SweepMissesBox(body, *shape, from, to)) return false;
+    if (!hit) hit = detail::SweepOntoRound(body, *shape, from, to, fraction, n, p);
     if (!hit) return true;
     if (*hit && fraction < m_closestHitFraction) {
       btCollisionWorld::LocalConvexResult r(o, nullptr, n, p, fraction);

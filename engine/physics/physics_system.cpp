@@ -124,10 +124,12 @@ btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVec
     if (id >= _partnerLeaf.size()) _partnerLeaf.resize(std::max(id + 1, _partnerLeaf.size() * 2), nullptr);
     _partnerLeaf[id] = _partners.insert(proxy->leaf->volume, proxy);
   }
+  if (p) _grid.Insert(p);
   return p;
 }
 
 void Broadphase::destroyProxy(btBroadphaseProxy* p, btDispatcher* dispatcher) {
+  _grid.Remove(p);
   if (btDbvtNode* leaf = PartnerLeaf(p)) {
     _partners.remove(leaf);
     _partnerLeaf[size_t(p->m_uniqueId)] = nullptr;
@@ -143,10 +145,12 @@ void Broadphase::setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const b
     btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
     btDbvtVolume volume = proxy->leaf->volume;
     if (!leaf->volume.Contain(volume)) _partners.update(leaf, volume);
+    _grid.Update(p);
     return;
   }
   if (!o->isKinematicObject() || m_deferedcollide) {
     btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+    _grid.Update(p);
     return;
   }
   // Bullet's own update of the leaf (btDbvtBroadphase::setAabb), then the search for new pairs
@@ -179,6 +183,7 @@ void Broadphase::setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const b
   proxy->m_aabbMax = aabbMax;
   proxy->stage = m_stageCurrent;
   Link(proxy, m_stageRoots[m_stageCurrent]);
+  _grid.Update(p);
   if (moved) {
     m_needcleanup = true;
     if (_partners.m_root) {
@@ -186,6 +191,31 @@ void Broadphase::setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const b
       _partners.collideTTpersistentStack(_partners.m_root, proxy->leaf, finder);
     }
   }
+}
+
+void Broadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& cb,
+                         const btVector3& aabbMin, const btVector3& aabbMax) {
+  bool done;
+  if (aabbMin.isZero() && aabbMax.isZero()) {
+    // Every proxy's box lies inside the trees' roots.
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    bool any = false;
+    for (const btDbvt& set : m_sets)
+      if (set.m_root) {
+        lo.setMin(set.m_root->volume.Mins());
+        hi.setMax(set.m_root->volume.Maxs());
+        any = true;
+      }
+    if (!any) return;
+    done = _grid.Ray(from, to, lo, hi, rayLimit, cb);
+  } else {
+    done = _grid.Sweep(from, to, aabbMin, aabbMax, cb);
+  }
+  if (!done) btDbvtBroadphase::rayTest(from, to, cb, aabbMin, aabbMax);
+}
+
+void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& cb) {
+  if (!_grid.Box(aabbMin, aabbMax, cb)) btDbvtBroadphase::aabbTest(aabbMin, aabbMax, cb);
 }
 
 // ---------------------------------------------------------------- world

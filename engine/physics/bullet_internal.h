@@ -63,8 +63,12 @@ class Broadphase : public btDbvtBroadphase {
                const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
   void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
 
-  /// While set, a ray's walk ends at the first cell beyond this hit fraction (a closest-hit
-  /// query's own, which it lowers as it finds hits). RayLimit sets it for one query.
+  /// After the proxy's layer bits changed.
+  void Regroup(btBroadphaseProxy* p) { _grid.Regroup(p); }
+
+  /// Set for one query by QueryScope: the layers it can meet, and for a closest-hit ray the hit
+  /// fraction it keeps (lowered as it finds hits), past which the ray's walk ends.
+  uint32_t queryMask = ~0u;
   const btScalar* rayLimit = nullptr;
 
  private:
@@ -76,13 +80,22 @@ class Broadphase : public btDbvtBroadphase {
   QueryGrid _grid;
 };
 
-/// The ray limit of one closest-hit query.
-struct RayLimit {
-  RayLimit(Broadphase& b, const btScalar* limit) : broadphase(b) { b.rayLimit = limit; }
-  ~RayLimit() { broadphase.rayLimit = nullptr; }
-  RayLimit(const RayLimit&) = delete;
-  RayLimit& operator=(const RayLimit&) = delete;
+/// The layer mask, and the ray limit of a closest-hit ray, of one query.
+struct QueryScope {
+  QueryScope(Broadphase& b, uint32_t mask, const btScalar* limit = nullptr)
+      : broadphase(b), mask(b.queryMask), limit(b.rayLimit) {
+    b.queryMask = mask;
+    b.rayLimit = limit;
+  }
+  ~QueryScope() {
+    broadphase.queryMask = mask;
+    broadphase.rayLimit = limit;
+  }
+  QueryScope(const QueryScope&) = delete;
+  QueryScope& operator=(const QueryScope&) = delete;
   Broadphase& broadphase;
+  uint32_t mask;
+  const btScalar* limit;
 };
 
 /// Bullet's world, pushing the broadphase box of a body the game moves itself (a mover, a
@@ -108,6 +121,7 @@ struct PhysicsBody {
   std::unique_ptr<VehicleAction> vehicle;
   uint32_t layerBits = 0;
   uint64_t syncedVersion = 0;
+  uint64_t hierarchyChecked = 0;  // GameObject::HierarchyVersion when the attached rigid body was last checked
   btVector3 preStepVelocity{0, 0, 0};  // for the relative speed of new collisions
   btTransform previousPose = btTransform::getIdentity();  // before the last step (interpolation)
   uint64_t shownVersion = 0;  // transform version while the blended pose is shown; 0 when not

@@ -109,7 +109,10 @@ class Mover {
       PushOut push;
       push.self = &o;
       push.mask = _mask;
-      _impl.dynamics->contactTest(&o, push);
+      {
+        detail::QueryScope scope(*_impl.broadphase, _mask);
+        _impl.dynamics->contactTest(&o, push);
+      }
       if (push.deepest <= kPenetrationSlop) break;
       pos += FromBt(push.normal) * (push.deepest - kPenetrationSlop * 0.5f);
     }
@@ -130,7 +133,10 @@ class Mover {
       sweep.shape = _shape;
       sweep.from = from;
       sweep.to = to;
-      _impl.dynamics->convexSweepTest(_shape, from, to, sweep);
+      {
+        detail::QueryScope scope(*_impl.broadphase, _mask);
+        _impl.dynamics->convexSweepTest(_shape, from, to, sweep);
+      }
       if (!sweep.hasHit()) {
         pos += motion;
         break;
@@ -193,7 +199,10 @@ class Mover {
     } ray(a, b);
     ray.self = _body.object.get();
     ray.mask = _mask;
-    _impl.dynamics->rayTest(a, b, ray);
+    {
+      detail::QueryScope scope(*_impl.broadphase, _mask, &ray.m_closestHitFraction);
+      _impl.dynamics->rayTest(a, b, ray);
+    }
     if (!ray.hasHit()) return std::nullopt;
     return FromBt(ray.m_hitNormalWorld.normalized());
   }

@@ -526,7 +526,7 @@ std::optional<RaycastHit> PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, fl
   q.to = ToBt(origin + direction / dirLength * length);
   q.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
   {
-    detail::RayLimit limit(*_impl->broadphase, &q.m_closestHitFraction);
+    detail::QueryScope scope(*_impl->broadphase, mask, &q.m_closestHitFraction);
     _impl->dynamics->rayTest(q.from, q.to, q);
   }
   if (!q.closest.collider) return std::nullopt;
@@ -546,7 +546,10 @@ std::vector<RaycastHit> PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, f
   q.from = ToBt(origin);
   q.to = ToBt(origin + direction / dirLength * length);
   q.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-  _impl->dynamics->rayTest(q.from, q.to, q);
+  {
+    detail::QueryScope scope(*_impl->broadphase, mask);
+    _impl->dynamics->rayTest(q.from, q.to, q);
+  }
   std::sort(q.hits.begin(), q.hits.end(), [](auto& a, auto& b) { return a.fraction < b.fraction; });
   for (auto& f : q.hits) out.push_back(MakeHit(f, length));
   return out;
@@ -563,7 +566,10 @@ std::vector<Collider*> PhysicsSystem::OverlapSphere(Vec3 center, float radius, L
   OverlapQuery q;
   q.filter = {mask, HitsTriggers(triggers)};
   q.probe = &probe;
-  _impl->dynamics->contactTest(&probe, q);
+  {
+    detail::QueryScope scope(*_impl->broadphase, mask);
+    _impl->dynamics->contactTest(&probe, q);
+  }
   return q.found;
 }
 
@@ -591,7 +597,10 @@ std::optional<RaycastHit> PhysicsSystem::SphereCast(Vec3 origin, float radius, V
   q.shape = &sphere;
   q.fromPose = from;
   q.toPose = to;
-  _impl->dynamics->convexSweepTest(&sphere, from, to, q);
+  {
+    detail::QueryScope scope(*_impl->broadphase, mask);
+    _impl->dynamics->convexSweepTest(&sphere, from, to, q);
+  }
   if (!q.closest.collider) return std::nullopt;
   return MakeHit(q.closest, length);
 }

@@ -8,6 +8,8 @@
 namespace rf::detail {
 namespace {
 
+using QueryGridEntry = QueryGrid::Entry;
+
 // Boxes are widened by this much when placed, so a ray that passes a cell's corner within
 // rounding still meets whatever lies at that corner.
 constexpr float kPad = 1e-3f;
@@ -39,6 +41,19 @@ bool BoxesOverlap(const btVector3& aLo, const btVector3& aHi, const btVector3& b
   return aLo.x() <= bHi.x() && bLo.x() <= aHi.x() && aLo.y() <= bHi.y() && bLo.y() <= aHi.y() &&
          aLo.z() <= bHi.z() && bLo.z() <= aHi.z();
 }
+
+btVector3 Lo(const QueryGridEntry& e) { return {e.lo[0], e.lo[1], e.lo[2]}; }
+btVector3 Hi(const QueryGridEntry& e) { return {e.hi[0], e.hi[1], e.hi[2]}; }
+
+void CopyBox(QueryGridEntry& e, const btBroadphaseProxy* p) {
+  for (int i = 0; i < 3; ++i) {
+    e.lo[i] = float(p->m_aabbMin[i]);
+    e.hi[i] = float(p->m_aabbMax[i]);
+  }
+  e.group = uint32_t(p->m_collisionFilterGroup);
+}
+
+bool InMask(const btBroadphaseProxy* p, uint32_t mask) { return (uint32_t(p->m_collisionFilterGroup) & mask) != 0; }
 
 }  // namespace
 
@@ -105,9 +120,12 @@ void QueryGrid::Add(btBroadphaseProxy* p, Range& r) {
     _large.push_back(p);
     return;
   }
-  const bool shared = r.x0 != r.x1 || r.z0 != r.z1;
+  Entry e{};
+  CopyBox(e, p);
+  e.shared = r.x0 != r.x1 || r.z0 != r.z1;
+  e.proxy = p;
   for (int z = r.z0; z <= r.z1; ++z)
-    for (int x = r.x0; x <= r.x1; ++x) FindOrAdd(x, z).push_back(Entry{p->m_aabbMin, p->m_aabbMax, p, shared});
+    for (int x = r.x0; x <= r.x1; ++x) FindOrAdd(x, z).push_back(e);
 }
 
 void QueryGrid::Refresh(const btBroadphaseProxy* p, const Range& r) {
@@ -117,8 +135,7 @@ void QueryGrid::Refresh(const btBroadphaseProxy* p, const Range& r) {
       if (Cell* c = Find(x, z))
         for (Entry& e : *c)
           if (e.proxy == p) {
-            e.lo = p->m_aabbMin;
-            e.hi = p->m_aabbMax;
+            CopyBox(e, p);
             break;
           }
 }
@@ -187,7 +204,7 @@ void QueryGrid::NextQuery() {
 }
 
 bool QueryGrid::Ray(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi,
-                    const btScalar* limit, btBroadphaseRayCallback& cb) {
+                    const btScalar* limit, uint32_t mask, btBroadphaseRayCallback& cb) {
   const btVector3 d = to - from;
   // Only the part of the segment inside the bodies' bounds is walked.
   float t0 = 0, t1 = 1;
@@ -212,7 +229,7 @@ bool QueryGrid::Ray(const btVector3& from, const btVector3& to, const btVector3&
 
   NextQuery();
   for (btBroadphaseProxy* p : _large)
-    if (SegmentMeetsBox(from, d, p->m_aabbMin, p->m_aabbMax)) cb.process(p);
+    if (InMask(p, mask) && SegmentMeetsBox(from, d, p->m_aabbMin, p->m_aabbMax)) cb.process(p);
 
   const int sx = d.x() > 0 ? 1 : -1, sz = d.z() > 0 ? 1 : -1;
   float tx = kInf, tz = kInf, dtx = kInf, dtz = kInf;
@@ -227,7 +244,7 @@ bool QueryGrid::Ray(const btVector3& from, const btVector3& to, const btVector3&
   for (int64_t n = 0;; ++n) {
     if (Cell* c = Find(cx, cz))
       for (const Entry& e : *c)
-        if (SegmentMeetsBox(from, d, e.lo, e.hi) && !Seen(e)) cb.process(e.proxy);
+        if ((e.group & mask) && SegmentMeetsBox(from, d, Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
     if (n == steps) break;
     // Every hit nearer than the next cell's entry has been offered by now.
     if (limit && *limit <= std::min(tx, tz)) break;
@@ -243,7 +260,7 @@ bool QueryGrid::Ray(const btVector3& from, const btVector3& to, const btVector3&
 }
 
 bool QueryGrid::Sweep(const btVector3& from, const btVector3& to, const btVector3& boxMin, const btVector3& boxMax,
-                      btBroadphaseRayCallback& cb) {
+                      uint32_t mask, btBroadphaseRayCallback& cb) {
   btVector3 lo = from, hi = from;
   lo.setMin(to);
   hi.setMax(to);
@@ -262,16 +279,16 @@ bool QueryGrid::Sweep(const btVector3& from, const btVector3& to, const btVector
     return SegmentMeetsBox(from, d, lo - boxMax, hi - boxMin);
   };
   for (btBroadphaseProxy* p : _large)
-    if (meets(p->m_aabbMin, p->m_aabbMax)) cb.process(p);
+    if (InMask(p, mask) && meets(p->m_aabbMin, p->m_aabbMax)) cb.process(p);
   for (int z = z0; z <= z1; ++z)
     for (int x = x0; x <= x1; ++x)
       if (Cell* c = Find(x, z))
         for (const Entry& e : *c)
-          if (meets(e.lo, e.hi) && !Seen(e)) cb.process(e.proxy);
+          if ((e.group & mask) && meets(Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
   return true;
 }
 
-bool QueryGrid::Box(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb) {
+bool QueryGrid::Box(const btVector3& lo, const btVector3& hi, uint32_t mask, btBroadphaseAabbCallback& cb) {
   for (float v : {float(lo.x()), float(lo.z()), float(hi.x()), float(hi.z())})
     if (!(std::abs(v) < kFar)) return false;
   const int x0 = CellOf(float(lo.x())), z0 = CellOf(float(lo.z())), x1 = CellOf(float(hi.x())),
@@ -279,12 +296,12 @@ bool QueryGrid::Box(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCa
   if (int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) > kMaxBoxCells) return false;
   NextQuery();
   for (btBroadphaseProxy* p : _large)
-    if (BoxesOverlap(lo, hi, p->m_aabbMin, p->m_aabbMax)) cb.process(p);
+    if (InMask(p, mask) && BoxesOverlap(lo, hi, p->m_aabbMin, p->m_aabbMax)) cb.process(p);
   for (int z = z0; z <= z1; ++z)
     for (int x = x0; x <= x1; ++x)
       if (Cell* c = Find(x, z))
         for (const Entry& e : *c)
-          if (BoxesOverlap(lo, hi, e.lo, e.hi) && !Seen(e)) cb.process(e.proxy);
+          if ((e.group & mask) && BoxesOverlap(lo, hi, Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
   return true;
 }
 

@@ -28,30 +28,36 @@ class QueryGrid {
   void Update(btBroadphaseProxy* p);
   void Remove(btBroadphaseProxy* p);
 
+  /// After the proxy's layer bits (m_collisionFilterGroup) changed.
+  void Regroup(btBroadphaseProxy* p) { Refresh(p, RangeFor(p)); }
+
+  // Every query offers only proxies on a layer in `mask`.
   /// The segment `from`-`to`: every proxy whose box it crosses goes to `cb.process`, nearest
   /// cells first, within the box `lo`-`hi` that holds every proxy. With `limit` (the hit
   /// fraction the caller keeps, lowered as it finds hits) the walk ends at the first cell
   /// beyond it. False when the segment crosses too many cells for the grid.
   bool Ray(const btVector3& from, const btVector3& to, const btVector3& lo, const btVector3& hi,
-           const btScalar* limit, btBroadphaseRayCallback& cb);
+           const btScalar* limit, uint32_t mask, btBroadphaseRayCallback& cb);
   /// A box `boxMin`-`boxMax` (about the origin) swept along `from`-`to`, as Bullet's sweeps ask.
   bool Sweep(const btVector3& from, const btVector3& to, const btVector3& boxMin, const btVector3& boxMax,
-             btBroadphaseRayCallback& cb);
+             uint32_t mask, btBroadphaseRayCallback& cb);
   /// Every proxy whose box overlaps `lo`-`hi`.
-  bool Box(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& cb);
+  bool Box(const btVector3& lo, const btVector3& hi, uint32_t mask, btBroadphaseAabbCallback& cb);
+
+  /// A proxy in a cell, with copies of its box and layer bits so that a query looks at nothing
+  /// else until both meet it (a sight ray passes a packed crowd's hit zones by their bits).
+  struct Entry {
+    float lo[3], hi[3];
+    uint32_t group;
+    bool shared;  // in more than one cell: a query must not offer it twice
+    btBroadphaseProxy* proxy;
+  };
 
  private:
   struct Range {
     int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
     bool large = false;
     bool present = false;
-  };
-  /// A proxy in a cell, with a copy of its box so that a query looks at nothing else until
-  /// the box meets it.
-  struct Entry {
-    btVector3 lo, hi;
-    btBroadphaseProxy* proxy;
-    bool shared;  // in more than one cell: a query must not offer it twice
   };
   using Cell = std::vector<Entry>;
 

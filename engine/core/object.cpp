@@ -8,6 +8,7 @@
 namespace rf {
 namespace {
 uint64_t g_transformVersion = 1;
+uint64_t g_hierarchyVersion = 1;
 }
 
 // ---------------------------------------------------------------- Transform
@@ -42,9 +43,11 @@ void Transform::UpdateWorld() const {
   if (auto* p = parent()) {
     _world = p->localToWorld() * local;
     _worldRotation = glm::normalize(p->rotation() * _localRotation);
+    _worldScale = p->lossyScale() * _localScale;
   } else {
     _world = local;
     _worldRotation = _localRotation;
+    _worldScale = _localScale;
   }
   _worldPosition = Vec3(_world[3]);
   _dirty = false;
@@ -77,8 +80,8 @@ const Mat4& Transform::localToWorld() const {
 }
 
 Vec3 Transform::lossyScale() const {
-  auto* p = parent();
-  return p ? p->lossyScale() * _localScale : _localScale;
+  UpdateWorld();
+  return _worldScale;
 }
 
 void Transform::SetPosition(Vec3 p) {
@@ -205,6 +208,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> c) {
   }
   if (!raw->_handle) raw->_handle = detail::HandleTable::Get().Allocate(raw);
   _components.push_back(std::move(c));
+  ++_componentVersion;
   _world.AttachComponent(raw);
   return raw;
 }
@@ -241,12 +245,15 @@ bool GameObject::IsChildOf(const GameObject* ancestor) const {
   return false;
 }
 
+uint64_t GameObject::HierarchyVersion() { return g_hierarchyVersion; }
+
 void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   if (newParent == _parent) return;
   if (newParent == this || (newParent && newParent->IsChildOf(this))) {
     log::Error("GameObject " + name + ": cannot be parented under itself or its own child");
     return;
   }
+  ++g_hierarchyVersion;
   Vec3 wp = _transform.position();
   Quat wr = _transform.rotation();
   Vec3 ws = _transform.lossyScale();

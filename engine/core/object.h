@@ -79,6 +79,7 @@ class Transform {
   mutable Mat4 _world{1};
   mutable Vec3 _worldPosition{0};
   mutable Quat _worldRotation{1, 0, 0, 0};
+  mutable Vec3 _worldScale{1};
   mutable bool _dirty = true;
   mutable uint64_t _version = 1;
 };
@@ -121,6 +122,8 @@ class GameObject {
   GameObject* Find(std::string_view path) const;
   /// Reparents; with `worldPositionStays` the world pose is kept.
   void SetParent(GameObject* parent, bool worldPositionStays = true);
+  /// Bumped whenever any object anywhere changes parent (cheap detection of reparenting).
+  static uint64_t HierarchyVersion();
   void Detach() { SetParent(nullptr); }
   int siblingIndex() const;
   void SetSiblingIndex(int index);
@@ -154,6 +157,8 @@ class GameObject {
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
 
   const std::vector<std::unique_ptr<Component>>& components() const { return _components; }
+  /// Bumped when a component is added or marked for destruction (cheap change detection).
+  uint32_t componentVersion() const { return _componentVersion; }
 
  private:
   friend class World;
@@ -172,6 +177,7 @@ class GameObject {
   bool _activeSelf = true;
   bool _activeInHierarchy = false;
   bool _destroyPending = false;
+  uint32_t _componentVersion = 0;
   bool _destroyFreed = false;  // being freed: never reactivated
   bool _activationTarget = false;
   bool _constructing = false;  // true while a copy or a scene is still being assembled

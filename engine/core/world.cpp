@@ -134,6 +134,7 @@ void World::Destroy(GameObject* o, float delay) {
 void World::Destroy(Component* c) {
   if (!c || c->_destroyPending) return;
   c->_destroyPending = true;
+  if (c->_object) ++c->_object->_componentVersion;
   _componentDestroyQueue.push_back(c);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/physics/physics.h"
+#include "engine/physics/query_grid.h"
 
 namespace rf {
 
@@ -48,7 +49,8 @@ class VehicleAction;
 /// dynamic bodies and triggers (PhysicsSystem::Impl::ShouldPair), so when it moves it looks for
 /// new pairs among those alone, kept in a small tree of their own, instead of among every body
 /// of the world: a packed crowd of hit zones no longer searches itself at every step. Everything
-/// else, and the two trees that queries walk, are Bullet's own.
+/// else is Bullet's own, except the scene queries: rays, sweeps and box tests look in a grid of
+/// their own (QueryGrid) and walk Bullet's trees only when they are too long for it.
 class Broadphase : public btDbvtBroadphase {
  public:
   ~Broadphase();
@@ -57,6 +59,17 @@ class Broadphase : public btDbvtBroadphase {
   void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
+  void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+               const btVector3& aabbMin = btVector3(0, 0, 0), const btVector3& aabbMax = btVector3(0, 0, 0)) override;
+  void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
+
+  /// After the proxy's layer bits changed.
+  void Regroup(btBroadphaseProxy* p) { _grid.Regroup(p); }
+
+  /// Set for one query by QueryScope: the layers it can meet, and for a closest-hit ray the hit
+  /// fraction it keeps (lowered as it finds hits), past which the ray's walk ends.
+  uint32_t queryMask = ~0u;
+  const btScalar* rayLimit = nullptr;
 
  private:
   btDbvtNode* PartnerLeaf(const btBroadphaseProxy* p) const {
@@ -64,6 +77,25 @@ class Broadphase : public btDbvtBroadphase {
   }
   btDbvt _partners;                      // leaves of dynamic bodies and triggers; data: their proxies
   std::vector<btDbvtNode*> _partnerLeaf;  // by proxy id
+  QueryGrid _grid;
+};
+
+/// The layer mask, and the ray limit of a closest-hit ray, of one query.
+struct QueryScope {
+  QueryScope(Broadphase& b, uint32_t mask, const btScalar* limit = nullptr)
+      : broadphase(b), mask(b.queryMask), limit(b.rayLimit) {
+    b.queryMask = mask;
+    b.rayLimit = limit;
+  }
+  ~QueryScope() {
+    broadphase.queryMask = mask;
+    broadphase.rayLimit = limit;
+  }
+  QueryScope(const QueryScope&) = delete;
+  QueryScope& operator=(const QueryScope&) = delete;
+  Broadphase& broadphase;
+  uint32_t mask;
+  const btScalar* limit;
 };
 
 /// Bullet's world, pushing the broadphase box of a body the game moves itself (a mover, a
@@ -89,6 +121,7 @@ struct PhysicsBody {
   std::unique_ptr<VehicleAction> vehicle;
   uint32_t layerBits = 0;
   uint64_t syncedVersion = 0;
+  uint64_t hierarchyChecked = 0;  // GameObject::HierarchyVersion when the attached rigid body was last checked
   btVector3 preStepVelocity{0, 0, 0};  // for the relative speed of new collisions
   btTransform previousPose = btTransform::getIdentity();  // before the last step (interpolation)
   uint64_t shownVersion = 0;  // transform version while the blended pose is shown; 0 when not
@@ -270,6 +303,16 @@ std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& chil
                                  const btVector3& to, float& fraction, btVector3& normal);
 /// For closest-hit ray callbacks, from needsCollision: meets a one-shape box, sphere or capsule
 /// in closed form (keeping a closer hit); false when Bullet has to test the body itself.
+/// True when the convex `cast` swept from `from` to `to` stays clear of the one-shape box `body`
+/// by more than Bullet's contact tolerance (a capsule walking just above level ground): no hit,
+/// and no need for Bullet's iterative cast. False when it may touch, or `body` is no such box.
+bool SweepMissesBox(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from, const btTransform& to);
+/// An upright capsule or a sphere swept onto a one-shape sphere or capsule lying the same way
+/// (one person walking into another), worked out in closed form: true with the fraction, world
+/// normal and contact point, false for a miss; nullopt for every other case and for a cast that
+/// starts touching (Bullet decides those).
+std::optional<bool> SweepOntoRound(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from,
+                                   const btTransform& to, float& fraction, btVector3& normal, btVector3& point);
 bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o);
 /// A sphere, or a capsule lying along the motion, swept straight along an axis of the one-shape
 /// box `body` onto the face ahead, its leading end centred over that face: true with the

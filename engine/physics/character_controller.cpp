@@ -38,10 +38,14 @@ struct MoverSweep : btCollisionWorld::ConvexResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (!Blocks(o, self, mask)) return false;
-    // Every fall onto level ground meets a box face head on: worked out in closed form.
+    // Every fall onto level ground meets a box face head on, a walk along it stays clear of it,
+    // and people walking into each other are two upright capsules: all worked out in closed form.
     float fraction = 1;
     btVector3 n, p;
-    auto hit = detail::SweepOntoBoxFace(*PhysicsSystem::Impl::BodyOf(o), *shape, from, to, fraction, n, p);
+    const PhysicsBody& body = *PhysicsSystem::Impl::BodyOf(o);
+    auto hit = detail::SweepOntoBoxFace(body, *shape, from, to, fraction, n, p);
+    if (!hit && detail::SweepMissesBox(body, *shape, from, to)) return false;
+    if (!hit) hit = detail::SweepOntoRound(body, *shape, from, to, fraction, n, p);
     if (!hit) return true;
     if (*hit && fraction < m_closestHitFraction) {
       btCollisionWorld::LocalConvexResult r(o, nullptr, n, p, fraction);
@@ -105,7 +109,10 @@ class Mover {
       PushOut push;
       push.self = &o;
       push.mask = _mask;
-      _impl.dynamics->contactTest(&o, push);
+      {
+        detail::QueryScope scope(*_impl.broadphase, _mask);
+        _impl.dynamics->contactTest(&o, push);
+      }
       if (push.deepest <= kPenetrationSlop) break;
       pos += FromBt(push.normal) * (push.deepest - kPenetrationSlop * 0.5f);
     }
@@ -126,7 +133,10 @@ class Mover {
       sweep.shape = _shape;
       sweep.from = from;
       sweep.to = to;
-      _impl.dynamics->convexSweepTest(_shape, from, to, sweep);
+      {
+        detail::QueryScope scope(*_impl.broadphase, _mask);
+        _impl.dynamics->convexSweepTest(_shape, from, to, sweep);
+      }
       if (!sweep.hasHit()) {
         pos += motion;
         break;
@@ -189,7 +199,10 @@ class Mover {
     } ray(a, b);
     ray.self = _body.object.get();
     ray.mask = _mask;
-    _impl.dynamics->rayTest(a, b, ray);
+    {
+      detail::QueryScope scope(*_impl.broadphase, _mask, &ray.m_closestHitFraction);
+      _impl.dynamics->rayTest(a, b, ray);
+    }
     if (!ray.hasHit()) return std::nullopt;
     return FromBt(ray.m_hitNormalWorld.normalized());
   }

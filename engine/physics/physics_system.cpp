@@ -100,6 +100,12 @@ struct PairFinder : btDbvt::ICollide {
     ++broadphase->m_newpairs;
   }
 };
+// How far a moving kinematic body's leaf reaches past its box. Bullet's own margin (5 cm) is
+// less than an animated limb or a runner moves in a step, which would take the leaf out of the
+// tree and put it back at every step; with this one that happens every few steps. Queries look
+// in their own grid and contacts are decided by the narrow phase, so the wider leaf changes
+// neither.
+constexpr btScalar kKinematicMargin = 0.5f;
 void Unlink(btDbvtProxy* item, btDbvtProxy*& list) {
   if (item->links[0]) item->links[0]->links[1] = item->links[1];
   else list = item->links[1];
@@ -124,10 +130,12 @@ btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVec
     if (id >= _partnerLeaf.size()) _partnerLeaf.resize(std::max(id + 1, _partnerLeaf.size() * 2), nullptr);
     _partnerLeaf[id] = _partners.insert(proxy->leaf->volume, proxy);
   }
+  if (p) _grid.Insert(p);
   return p;
 }
 
 void Broadphase::destroyProxy(btBroadphaseProxy* p, btDispatcher* dispatcher) {
+  _grid.Remove(p);
   if (btDbvtNode* leaf = PartnerLeaf(p)) {
     _partners.remove(leaf);
     _partnerLeaf[size_t(p->m_uniqueId)] = nullptr;
@@ -143,10 +151,12 @@ void Broadphase::setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const b
     btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
     btDbvtVolume volume = proxy->leaf->volume;
     if (!leaf->volume.Contain(volume)) _partners.update(leaf, volume);
+    _grid.Update(p);
     return;
   }
   if (!o->isKinematicObject() || m_deferedcollide) {
     btDbvtBroadphase::setAabb(p, aabbMin, aabbMax, dispatcher);
+    _grid.Update(p);
     return;
   }
   // Bullet's own update of the leaf (btDbvtBroadphase::setAabb), then the search for new pairs
@@ -164,7 +174,7 @@ void Broadphase::setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const b
       btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
       for (int i = 0; i < 3; ++i)
         if (delta[i] < 0) velocity[i] = -velocity[i];
-      if (m_sets[0].update(proxy->leaf, aabb, velocity, gDbvtMargin)) {
+      if (m_sets[0].update(proxy->leaf, aabb, velocity, kKinematicMargin)) {
         ++m_updates_done;
         moved = true;
       }
@@ -179,6 +189,7 @@ void Broadphase::setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const b
   proxy->m_aabbMax = aabbMax;
   proxy->stage = m_stageCurrent;
   Link(proxy, m_stageRoots[m_stageCurrent]);
+  _grid.Update(p);
   if (moved) {
     m_needcleanup = true;
     if (_partners.m_root) {
@@ -188,11 +199,40 @@ void Broadphase::setAabb(btBroadphaseProxy* p, const btVector3& aabbMin, const b
   }
 }
 
+void Broadphase::rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& cb,
+                         const btVector3& aabbMin, const btVector3& aabbMax) {
+  bool done;
+  if (aabbMin.isZero() && aabbMax.isZero()) {
+    // Every proxy's box lies inside the trees' roots.
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    bool any = false;
+    for (const btDbvt& set : m_sets)
+      if (set.m_root) {
+        lo.setMin(set.m_root->volume.Mins());
+        hi.setMax(set.m_root->volume.Maxs());
+        any = true;
+      }
+    if (!any) return;
+    done = _grid.Ray(from, to, lo, hi, rayLimit, queryMask, cb);
+  } else {
+    done = _grid.Sweep(from, to, aabbMin, aabbMax, queryMask, cb);
+  }
+  if (!done) btDbvtBroadphase::rayTest(from, to, cb, aabbMin, aabbMax);
+}
+
+void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& cb) {
+  if (!_grid.Box(aabbMin, aabbMax, queryMask, cb)) btDbvtBroadphase::aabbTest(aabbMin, aabbMax, cb);
+}
+
 // ---------------------------------------------------------------- world
 
 void DynamicsWorld::updateAabbs() {
   for (int i = 0; i < m_collisionObjects.size(); ++i) {
     btCollisionObject* o = m_collisionObjects[i];
+    // A mover's box is pushed by its own moves, and by the pose sync when game code puts it
+    // somewhere: the step never moves it.
+    const PhysicsBody* b = static_cast<const PhysicsBody*>(o->getUserPointer());
+    if (b && b->kind == BodyKind::Character) continue;
     if (m_forceUpdateAllAabbs || o->isActive()) UpdateAabb(o);
   }
 }
@@ -423,10 +463,14 @@ void PhysicsSystem::Impl::SyncState() {
   bool matrixChanged = gen != layerGeneration;
   layerGeneration = gen;
   std::vector<detail::PhysicsBody*> rebuild;
+  const uint64_t hierarchy = GameObject::HierarchyVersion();
   for (auto& bp : bodies) {
     detail::PhysicsBody& b = *bp;
     if (!b.ownerHandle) continue;
     bool stale = false;
+    // Which rigid body a collider belongs to changes only when something is reparented (adding,
+    // removing or switching a rigid body rebuilds its bodies anyway).
+    const bool reparented = b.hierarchyChecked != hierarchy;
     uint32_t bits = 0;
     for (auto& child : b.children) {
       Collider* c = child.collider.Get();
@@ -445,8 +489,7 @@ void PhysicsSystem::Impl::SyncState() {
            (b.kind == detail::BodyKind::Trigger) != c->isTrigger) ||
           (b.kind != detail::BodyKind::Character &&
            (AbsScale(c->transform().lossyScale()) != child.scale ||
-            ((b.compound || c->transform().version() != b.syncedVersion) &&
-             c->attachedRigidbody() != b.rigidbodyHandle.Get())))) {
+            (reparented && c->attachedRigidbody() != b.rigidbodyHandle.Get())))) {
         // Reparented under another rigid body (or out from under one) counts as edited too.
         stale = true;
         break;
@@ -456,10 +499,12 @@ void PhysicsSystem::Impl::SyncState() {
       rebuild.push_back(&b);
       continue;
     }
+    b.hierarchyChecked = hierarchy;
     if (bits != b.layerBits || (matrixChanged && b.inWorld)) {
       b.layerBits = bits;
       if (auto* proxy = b.object->getBroadphaseHandle()) {
         proxy->m_collisionFilterGroup = int(bits);
+        broadphase->Regroup(proxy);
         dynamics->getPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
       }
     }

@@ -162,6 +162,8 @@ struct SweepQuery : btCollisionWorld::ConvexResultCallback {
     float fraction = 1;
     btVector3 normal, point;
     auto hit = detail::SweepOntoBoxFace(*b, *shape, fromPose, toPose, fraction, normal, point);
+    if (!hit && detail::SweepMissesBox(*b, *shape, fromPose, toPose)) return false;
+    if (!hit) hit = detail::SweepOntoRound(*b, *shape, fromPose, toPose, fraction, normal, point);
     if (!hit) return true;
     if (*hit && fraction < m_closestHitFraction) {
       btCollisionWorld::LocalConvexResult r(o, nullptr, normal, point, fraction);
@@ -396,6 +398,104 @@ std::optional<bool> SweepOntoBoxFace(const PhysicsBody& body, const btConvexShap
   return true;
 }
 
+bool SweepMissesBox(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from, const btTransform& to) {
+  if (body.compound || body.children.size() != 1 || body.children[0].shape.kind != ColliderShape::Kind::Box ||
+      !body.children[0].btShape)
+    return false;
+  const btTransform& box = body.object->getWorldTransform();
+  // Bullet counts shapes this close as touching.
+  const btVector3 h = static_cast<const btBoxShape&>(*body.children[0].btShape).getHalfExtentsWithMargin() +
+                      btVector3(2e-3f, 2e-3f, 2e-3f);
+  // A shape moved without turning sweeps the hull of its two ends, inside their boxes' union.
+  const btTransform inverse = box.inverse();
+  btVector3 lo, hi, lo2, hi2;
+  cast.getAabb(inverse * from, lo, hi);
+  cast.getAabb(inverse * to, lo2, hi2);
+  lo.setMin(lo2);
+  hi.setMax(hi2);
+  for (int i = 0; i < 3; ++i)
+    if (lo[i] > h[i] || hi[i] < -h[i]) return true;
+  return false;
+}
+
+std::optional<bool> SweepOntoRound(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from,
+                                   const btTransform& to, float& fraction, btVector3& normal, btVector3& point) {
+  if (body.compound || body.children.size() != 1 || !body.children[0].btShape) return std::nullopt;
+  const ChildShape& child = body.children[0];
+  // Each shape as a core segment (centre, unit axis, half length) and a radius.
+  struct Round {
+    btVector3 axis{0, 1, 0};
+    float half = 0, radius = 0;
+  };
+  auto roundOf = [](const btCollisionShape& shape, const btMatrix3x3& basis) -> std::optional<Round> {
+    Round r;
+    if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+      r.radius = static_cast<const btSphereShape&>(shape).getRadius();
+      return r;
+    }
+    if (shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+      auto& cap = static_cast<const btCapsuleShape&>(shape);
+      r.axis = basis.getColumn(cap.getUpAxis()).normalized();
+      r.half = cap.getHalfHeight();
+      r.radius = cap.getRadius();
+      return r;
+    }
+    return std::nullopt;
+  };
+  const btTransform& pose = body.object->getWorldTransform();
+  auto target = roundOf(*child.btShape, pose.getBasis());
+  auto moving = roundOf(cast, from.getBasis());
+  if (!target || !moving) return std::nullopt;
+  btVector3 axis = target->half > 0 ? target->axis : moving->axis;
+  // Two segments lying the same way add up to one: the moving centre against a capsule of both
+  // half lengths and both radii.
+  if (moving->half > 0 && target->half > 0 && std::abs(float(moving->axis.dot(target->axis))) < 0.99999f)
+    return std::nullopt;
+  const float half = target->half + moving->half, radius = target->radius + moving->radius;
+  const btVector3 centre = pose.getOrigin();
+  const btVector3 p = from.getOrigin() - centre;
+  const btVector3 d = to.getOrigin() - from.getOrigin();
+  auto along = [&](const btVector3& v) { return float(v.dot(axis)); };
+  auto nearestOnCore = [&](const btVector3& v) { return axis * std::clamp(along(v), -half, half); };
+  if ((p - nearestOnCore(p)).length2() <= radius * radius) return std::nullopt;  // starts touching
+  float t = 2;
+  btVector3 n(0, 0, 0);
+  // The side: the ray against the infinite cylinder, kept where it lies between the ends.
+  const btVector3 pa = p - axis * along(p), da = d - axis * along(d);
+  const float a = float(da.length2()), b = float(pa.dot(da)), c = float(pa.length2()) - radius * radius;
+  if (a > 1e-12f && c > 0) {
+    const float disc = b * b - a * c;
+    if (disc >= 0) {
+      const float tc = (-b - std::sqrt(disc)) / a;
+      if (tc >= 0 && tc <= 1 && std::abs(along(p + d * tc)) <= half) {
+        t = tc;
+        n = (pa + da * tc) / radius;
+      }
+    }
+  }
+  // The ends: spheres about the core's end points.
+  for (float end : {-half, half}) {
+    const btVector3 o = p - axis * end;
+    const float ea = float(d.length2()), eb = float(o.dot(d)), ec = float(o.length2()) - radius * radius;
+    const float disc = eb * eb - ea * ec;
+    if (ea < 1e-12f || disc < 0) continue;
+    const float te = (-eb - std::sqrt(disc)) / ea;
+    if (te >= 0 && te < t) {
+      t = te;
+      n = (o + d * te) / radius;
+    }
+  }
+  if (t > 1) return false;
+  fraction = t;
+  normal = n.normalized();
+  // Where the two surfaces meet: the target's radius out along the normal from the nearest point
+  // of its own core.
+  const btVector3 hitCentre = p + d * t;
+  const float h = std::clamp(along(hitCentre), -target->half, target->half);
+  point = centre + axis * h + normal * target->radius;
+  return true;
+}
+
 bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o) {
   const PhysicsBody* b = PhysicsSystem::Impl::BodyOf(o);
   if (!b || b->compound || b->children.size() != 1) return false;
@@ -425,7 +525,10 @@ std::optional<RaycastHit> PhysicsSystem::Raycast(Vec3 origin, Vec3 direction, fl
   q.from = ToBt(origin);
   q.to = ToBt(origin + direction / dirLength * length);
   q.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-  _impl->dynamics->rayTest(q.from, q.to, q);
+  {
+    detail::QueryScope scope(*_impl->broadphase, mask, &q.m_closestHitFraction);
+    _impl->dynamics->rayTest(q.from, q.to, q);
+  }
   if (!q.closest.collider) return std::nullopt;
   return MakeHit(q.closest, length);
 }
@@ -443,7 +546,10 @@ std::vector<RaycastHit> PhysicsSystem::RaycastAll(Vec3 origin, Vec3 direction, f
   q.from = ToBt(origin);
   q.to = ToBt(origin + direction / dirLength * length);
   q.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-  _impl->dynamics->rayTest(q.from, q.to, q);
+  {
+    detail::QueryScope scope(*_impl->broadphase, mask);
+    _impl->dynamics->rayTest(q.from, q.to, q);
+  }
   std::sort(q.hits.begin(), q.hits.end(), [](auto& a, auto& b) { return a.fraction < b.fraction; });
   for (auto& f : q.hits) out.push_back(MakeHit(f, length));
   return out;
@@ -460,7 +566,10 @@ std::vector<Collider*> PhysicsSystem::OverlapSphere(Vec3 center, float radius, L
   OverlapQuery q;
   q.filter = {mask, HitsTriggers(triggers)};
   q.probe = &probe;
-  _impl->dynamics->contactTest(&probe, q);
+  {
+    detail::QueryScope scope(*_impl->broadphase, mask);
+    _impl->dynamics->contactTest(&probe, q);
+  }
   return q.found;
 }
 
@@ -488,7 +597,10 @@ std::optional<RaycastHit> PhysicsSystem::SphereCast(Vec3 origin, float radius, V
   q.shape = &sphere;
   q.fromPose = from;
   q.toPose = to;
-  _impl->dynamics->convexSweepTest(&sphere, from, to, q);
+  {
+    detail::QueryScope scope(*_impl->broadphase, mask);
+    _impl->dynamics->convexSweepTest(&sphere, from, to, q);
+  }
   if (!q.closest.collider) return std::nullopt;
   return MakeHit(q.closest, length);
 }

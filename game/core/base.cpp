@@ -22,7 +22,17 @@ Vec3 WithAxis(Vec3 v, int axis, float value) {
 }
 }  // namespace
 
-bool Base::IsRect() const { return gameObject()->GetComponent<rf::RectTransform>() != nullptr; }
+bool Base::IsRect() const {
+  // Asked on every position read: looked up again only when the object's components change.
+  const rf::GameObject* owner = gameObject();
+  const uint32_t version = owner->componentVersion();
+  if (owner != _rectOwner || version != _rectVersion) {
+    _isRect = owner->GetComponent<rf::RectTransform>() != nullptr;
+    _rectOwner = owner;
+    _rectVersion = version;
+  }
+  return _isRect;
+}
 
 Vec2 Base::Anchored() const { return gameObject()->GetComponent<rf::RectTransform>()->GetAnchoredPosition(); }
 void Base::SetAnchored(Vec2 p) { gameObject()->GetComponent<rf::RectTransform>()->SetAnchoredPosition(p); }

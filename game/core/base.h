@@ -155,6 +155,11 @@ class Base : public rf::Component {
   rf::Routine DelayActionRoutine(float delay, std::function<void()> action, bool timeIndependent);
 
  private:
+  // Whether the object is a UI element, as last looked up (for this object, at this version of
+  // its component list).
+  mutable const rf::GameObject* _rectOwner = nullptr;
+  mutable uint32_t _rectVersion = 0;
+  mutable bool _isRect = false;
   Vec2 Anchored() const;
   void SetAnchored(Vec2 p);
   /// The object's UI image, or its UI text when it has no image; a usage error otherwise.

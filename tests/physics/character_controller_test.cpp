@@ -1,5 +1,8 @@
 // The capsule mover in tiny scenes: walls, steps, slopes, grounding, and switching its
 // collisions off.
+#include <cmath>
+#include <string>
+
 #include "tests/physics/physics_scene.h"
 
 namespace rf {
@@ -184,6 +187,57 @@ TEST_F(CharacterControllerTest, CollisionsSwitchOffAndTheColliderDisables) {
   EXPECT_EQ(cc->Move(Vec3(-3, 0, -3)), kCollisionNone);
   EXPECT_EQ(cc->transform().position(), before);
   EXPECT_FALSE(rayHitsCharacter());
+}
+
+TEST_F(CharacterControllerTest, StopsWithinASkinOfPeopleAndBallsItWalksInto) {
+  // Head on and glancing, into another person (an upright capsule), one lying on the ground and
+  // a ball: stopped short of them by at most the skin, and a glancing walk slides round.
+  struct Case {
+    const char* what;
+    float offsetX;  // of the obstacle from the line of the walk
+    float reach;    // from the obstacle's centre to the walker's axis where they touch head on
+  };
+  // The lying one (0.3 m thick, axis 0.3 m up) meets the walker's rounded bottom (0.505 m up).
+  const float lying = std::sqrt(0.8f * 0.8f - 0.205f * 0.205f);
+  for (Case c : {Case{"person", 0, 0.9f}, Case{"person", 0.6f, 0.9f}, Case{"lying", 0, lying}, Case{"ball", 0, 0.9f},
+                 Case{"ball", 0.7f, 0.9f}}) {
+    World scene;
+    Physics::Install(scene);
+    GameObject* floor = scene.CreateObject("floor");
+    floor->transform().SetPosition(Vec3(0, -0.5f, 0));
+    floor->AddComponent<BoxCollider>()->size = Vec3(40, 1, 40);
+    GameObject* obstacle = scene.CreateObject(c.what);
+    const std::string what = c.what;
+    if (what == "ball") {
+      obstacle->transform().SetPosition(Vec3(c.offsetX, 1, 4));
+      obstacle->AddComponent<SphereCollider>()->radius = 0.4f;
+    } else {
+      obstacle->transform().SetPosition(Vec3(c.offsetX, what == "lying" ? 0.3f : 1, 4));
+      auto* capsule = obstacle->AddComponent<CapsuleCollider>();
+      capsule->radius = what == "lying" ? 0.3f : 0.4f;
+      capsule->height = 1.8f;
+      capsule->direction = what == "lying" ? 0 : 1;
+    }
+    GameObject* walker = scene.CreateObject("walker");
+    auto* cc = walker->AddComponent<CharacterController>();
+    cc->height = 2, cc->radius = 0.5f, cc->center = Vec3(0, 1, 0), cc->stepOffset = 0.3f, cc->skinWidth = 0.05f;
+    for (int i = 0; i < 90; ++i) {
+      cc->Move(Vec3(0, -1, 0.07f));
+      scene.Step(0.02f);
+    }
+    Vec3 p = walker->transform().position();
+    const std::string label = what + " at " + std::to_string(c.offsetX);
+    if (c.offsetX == 0) {
+      EXPECT_GE(p.z, 4 - c.reach - 0.05f - 0.01f) << label;
+      EXPECT_LE(p.z, 4 - c.reach + 2e-3f) << label;
+      EXPECT_NEAR(p.x, 0, 1e-3f) << label;
+      EXPECT_TRUE(cc->collisionFlags() & kCollisionSides) << label;
+    } else {
+      EXPECT_GT(p.z, 4.5f) << label << ": slid round it";
+      EXPECT_GT(glm::length(Vec2(p.x, p.z) - Vec2(c.offsetX, 4)), c.reach - 0.01f) << label;
+    }
+    EXPECT_NEAR(p.y, 0.005f, 0.01f) << label;
+  }
 }
 
 }  // namespace

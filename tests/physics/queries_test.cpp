@@ -1,7 +1,11 @@
 // Scene queries against real Bullet: layer masks on every query kind, trigger policy, the
 // start-inside rule the ground check relies on, hit records of compound bodies, meshes, terrain.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <random>
+#include <set>
 #include <string>
 
 #include "tests/physics/physics_scene.h"
@@ -345,6 +349,175 @@ TEST_F(QueriesTest, TerrainAndMovedStaticCollidersAnswerWhereTheyAre) {
   auto lateHit = Physics::Raycast(Vec3(-20, 5, 0), -math::kUp, 10);
   ASSERT_TRUE(lateHit);
   EXPECT_EQ(lateHit->gameObject, late);
+}
+
+// A plain reckoning of where a ray or a swept sphere first meets spheres and level boxes, for
+// the crowd test below.
+namespace reckon {
+constexpr float kNone = std::numeric_limits<float>::infinity();
+
+// Where o + t d (|d| = 1, t >= 0) enters the sphere c, r; kNone for a miss.
+float RaySphere(Vec3 o, Vec3 d, Vec3 c, float r) {
+  Vec3 m = o - c;
+  float b = glm::dot(m, d), cc = glm::dot(m, m) - r * r;
+  float disc = b * b - cc;
+  if (disc < 0) return kNone;
+  float t = -b - std::sqrt(disc);
+  return t >= 0 ? t : kNone;
+}
+float RayBox(Vec3 o, Vec3 d, Vec3 lo, Vec3 hi) {
+  float t0 = 0, t1 = kNone;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(d[i]) < 1e-9f) {
+      if (o[i] < lo[i] || o[i] > hi[i]) return kNone;
+      continue;
+    }
+    float a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+  }
+  return t0 <= t1 ? t0 : kNone;
+}
+float RayCapsule(Vec3 o, Vec3 d, Vec3 a, Vec3 b, float r) {
+  float best = std::min(RaySphere(o, d, a, r), RaySphere(o, d, b, r));
+  Vec3 axis = glm::normalize(b - a);
+  Vec3 m = o - a, mp = m - axis * glm::dot(m, axis), dp = d - axis * glm::dot(d, axis);
+  float qa = glm::dot(dp, dp), qb = glm::dot(mp, dp), qc = glm::dot(mp, mp) - r * r;
+  if (qa > 1e-12f && qb * qb - qa * qc >= 0) {
+    float t = (-qb - std::sqrt(qb * qb - qa * qc)) / qa;
+    float along = glm::dot(o + d * t - a, axis);
+    if (t >= 0 && along >= 0 && along <= glm::length(b - a)) best = std::min(best, t);
+  }
+  return best;
+}
+// A sphere of radius r swept into a box: the ray into the box rounded by r (three boxes grown
+// along one axis each and a capsule round every edge).
+float SweptSphereBox(Vec3 o, Vec3 d, Vec3 lo, Vec3 hi, float r) {
+  float best = kNone;
+  for (int i = 0; i < 3; ++i) {
+    Vec3 grow(0);
+    grow[i] = r;
+    best = std::min(best, RayBox(o, d, lo - grow, hi + grow));
+  }
+  for (int axis = 0; axis < 3; ++axis)
+    for (int k = 0; k < 4; ++k) {
+      Vec3 a, b;
+      int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      a[axis] = lo[axis], b[axis] = hi[axis];
+      a[u] = b[u] = (k & 1) ? hi[u] : lo[u];
+      a[v] = b[v] = (k & 2) ? hi[v] : lo[v];
+      best = std::min(best, RayCapsule(o, d, a, b, r));
+    }
+  return best;
+}
+float PointBoxDistance(Vec3 p, Vec3 lo, Vec3 hi) { return glm::length(p - glm::clamp(p, lo, hi)); }
+}  // namespace reckon
+
+TEST_F(QueriesTest, RaysCastsAndOverlapsInACrowdMatchAPlainReckoningBeforeAndAfterItMoves) {
+  // 300 balls over a 120 m square, level crates from 0.5 to 30 m long (the longest across many
+  // query cells), the ground under everything and two balls far off (one beyond what the query
+  // grid covers, so long rays to it take the slow path).
+  struct Ball {
+    GameObject* o;
+    float r;
+  };
+  struct Crate {
+    GameObject* o;
+    Vec3 size;
+  };
+  std::mt19937 random(7);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(random); };
+  std::vector<Ball> balls;
+  std::vector<Crate> crates;
+  crates.push_back({Box("ground", Vec3(0, -0.5f, 0), Vec3(400, 1, 400)), Vec3(400, 1, 400)});
+  for (int i = 0; i < 300; ++i) {
+    float r = uniform(0.2f, 1.5f);
+    balls.push_back({Sphere(("ball" + std::to_string(i)).c_str(), Vec3(uniform(-60, 60), uniform(0, 6), uniform(-60, 60)), r), r});
+  }
+  balls.push_back({Sphere("far", Vec3(3000, 1, 0), 1), 1});
+  balls.push_back({Sphere("farther", Vec3(9000, 1, 0), 1), 1});
+  for (int i = 0; i < 30; ++i) {
+    Vec3 size(uniform(0.5f, i < 5 ? 30.0f : 6.0f), uniform(0.5f, 4), uniform(0.5f, 6));
+    crates.push_back({Box(("crate" + std::to_string(i)).c_str(), Vec3(uniform(-60, 60), uniform(0.5f, 4), uniform(-60, 60)), size), size});
+  }
+  auto centre = [](GameObject* o) { return o->transform().position(); };
+
+  auto check = [&](const char* when) {
+    for (int q = 0; q < 400; ++q) {
+      Vec3 o(uniform(-70, 70), uniform(0.2f, 8), uniform(-70, 70));
+      Vec3 d = glm::normalize(Vec3(uniform(-1, 1), uniform(-0.3f, 0.3f), uniform(-1, 1)));
+      if (q % 10 == 0) d = glm::normalize(Vec3(1, 0, q % 20 == 0 ? 0.0f : 1e-4f));  // along the cells
+      if (q % 10 == 1) d = Vec3(0, -1, 0);
+      float length = q % 10 == 2 ? std::numeric_limits<float>::infinity() : uniform(0.5f, 150);
+      if (q % 50 == 3) o = Vec3(0, 1, 0), d = Vec3(1, 0, 0), length = std::numeric_limits<float>::infinity();
+
+      // The ray: colliders it starts inside are passed through.
+      std::set<std::string> expected;
+      float nearest = reckon::kNone;
+      for (const Ball& b : balls) {
+        if (glm::length(o - centre(b.o)) <= b.r) continue;
+        float t = reckon::RaySphere(o, d, centre(b.o), b.r);
+        if (t < reckon::kNone && t <= length) expected.insert(b.o->name), nearest = std::min(nearest, t);
+      }
+      for (const Crate& c : crates) {
+        Vec3 lo = centre(c.o) - c.size * 0.5f, hi = centre(c.o) + c.size * 0.5f;
+        if (reckon::PointBoxDistance(o, lo, hi) == 0) continue;
+        float t = reckon::RayBox(o, d, lo, hi);
+        if (t < reckon::kNone && t <= length) expected.insert(c.o->name), nearest = std::min(nearest, t);
+      }
+      auto hit = Physics::Raycast(o, d, length);
+      ASSERT_EQ(hit.has_value(), nearest < reckon::kNone) << when << " ray " << q;
+      if (hit) {
+        EXPECT_NEAR(hit->distance, nearest, 2e-3f) << when << " ray " << q;
+      }
+      std::set<std::string> all;
+      for (auto& h : Physics::RaycastAll(o, d, length)) all.insert(h.gameObject->name);
+      EXPECT_EQ(all, expected) << when << " ray " << q;
+
+      // A 0.3 m sphere cast from the same place (where it starts clear of everything).
+      const float r = 0.3f;
+      bool clear = true;
+      float swept = reckon::kNone;
+      for (const Ball& b : balls) {
+        clear = clear && glm::length(o - centre(b.o)) > b.r + r;
+        swept = std::min(swept, reckon::RaySphere(o, d, centre(b.o), b.r + r));
+      }
+      for (const Crate& c : crates) {
+        Vec3 lo = centre(c.o) - c.size * 0.5f, hi = centre(c.o) + c.size * 0.5f;
+        clear = clear && reckon::PointBoxDistance(o, lo, hi) > r;
+        swept = std::min(swept, reckon::SweptSphereBox(o, d, lo, hi, r));
+      }
+      if (clear && std::isfinite(length)) {
+        auto cast = Physics::SphereCast(o, r, d, length);
+        ASSERT_EQ(cast.has_value(), swept <= length) << when << " cast " << q;
+        if (cast) {
+          // Bullet's iterative cast stops up to a few centimetres late where it grazes a box's
+          // rounded edge; a body the query missed would put it far off or on the wrong side.
+          EXPECT_GE(cast->distance, swept - 0.01f) << when << " cast " << q;
+          EXPECT_LE(cast->distance, swept + 0.2f) << when << " cast " << q;
+        }
+      }
+
+      // What a 3 m sphere about the ray's start overlaps.
+      std::set<std::string> touching, found;
+      for (const Ball& b : balls)
+        if (glm::length(o - centre(b.o)) <= b.r + 3) touching.insert(b.o->name);
+      for (const Crate& c : crates)
+        if (reckon::PointBoxDistance(o, centre(c.o) - c.size * 0.5f, centre(c.o) + c.size * 0.5f) <= 3)
+          touching.insert(c.o->name);
+      for (Collider* c : Physics::OverlapSphere(o, 3)) found.insert(c->gameObject()->name);
+      EXPECT_EQ(found, touching) << when << " overlap " << q;
+    }
+  };
+  check("placed");
+  // Half the balls and crates move, some across the square; the far ball comes home.
+  for (size_t i = 0; i < balls.size(); i += 2)
+    balls[i].o->transform().SetPosition(Vec3(uniform(-60, 60), uniform(0, 6), uniform(-60, 60)));
+  for (size_t i = 1; i < crates.size(); i += 2)
+    crates[i].o->transform().SetPosition(centre(crates[i].o) + Vec3(uniform(-2, 2), 0, uniform(-2, 2)));
+  Steps(1);
+  check("moved");
 }
 
 }  // namespace

@@ -303,6 +303,11 @@ std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& chil
                                  const btVector3& to, float& fraction, btVector3& normal);
 /// For closest-hit ray callbacks, from needsCollision: meets a one-shape box, sphere or capsule
 /// in closed form (keeping a closer hit); false when Bullet has to test the body itself.
+/// Bullet's convexSweepTest for a shape that moves without turning (`from` and `to` share a
+/// rotation), as every sweep of ours does, without its work on the turn: on the layers `mask`
+/// takes.
+void SweepWithoutTurning(Broadphase& broadphase, const btConvexShape& cast, const btTransform& from,
+                         const btTransform& to, btCollisionWorld::ConvexResultCallback& result, uint32_t mask);
 /// True when the convex `cast` swept from `from` to `to` stays clear of the one-shape box `body`
 /// by more than Bullet's contact tolerance (a capsule walking just above level ground): no hit,
 /// and no need for Bullet's iterative cast. False when it may touch, or `body` is no such box.

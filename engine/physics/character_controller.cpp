@@ -133,10 +133,7 @@ class Mover {
       sweep.shape = _shape;
       sweep.from = from;
       sweep.to = to;
-      {
-        detail::QueryScope scope(*_impl.broadphase, _mask);
-        _impl.dynamics->convexSweepTest(_shape, from, to, sweep);
-      }
+      detail::SweepWithoutTurning(*_impl.broadphase, *_shape, from, to, sweep, _mask);
       if (!sweep.hasHit()) {
         pos += motion;
         break;

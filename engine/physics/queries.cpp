@@ -398,6 +398,39 @@ std::optional<bool> SweepOntoBoxFace(const PhysicsBody& body, const btConvexShap
   return true;
 }
 
+void SweepWithoutTurning(Broadphase& broadphase, const btConvexShape& cast, const btTransform& from,
+                         const btTransform& to, btCollisionWorld::ConvexResultCallback& result, uint32_t mask) {
+  // What Bullet's own sweep callback does for each body the broadphase offers.
+  struct Offer : btBroadphaseRayCallback {
+    const btConvexShape& cast;
+    const btTransform &from, &to;
+    btCollisionWorld::ConvexResultCallback& result;
+    Offer(const btConvexShape& c, const btTransform& f, const btTransform& t, btCollisionWorld::ConvexResultCallback& r)
+        : cast(c), from(f), to(t), result(r) {
+      const btVector3 motion = to.getOrigin() - from.getOrigin();
+      const btVector3 dir = motion.fuzzyZero() ? btVector3(0, 0, 0) : motion.normalized();
+      for (int i = 0; i < 3; ++i) {
+        m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+        m_signs[i] = m_rayDirectionInverse[i] < 0;
+      }
+      m_lambda_max = dir.dot(motion);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+      if (result.m_closestHitFraction == 0) return false;
+      auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      if (result.needsCollision(o->getBroadphaseHandle()))
+        btCollisionWorld::objectQuerySingle(&cast, from, to, o, o->getCollisionShape(), o->getWorldTransform(), result,
+                                            0);
+      return true;
+    }
+  } offer(cast, from, to, result);
+  // The shape's box about its centre, turned as it is: all the sweep's box needs.
+  btVector3 lo, hi;
+  cast.getAabb(btTransform(from.getBasis()), lo, hi);
+  QueryScope scope(broadphase, mask);
+  broadphase.rayTest(from.getOrigin(), to.getOrigin(), offer, lo, hi);
+}
+
 bool SweepMissesBox(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from, const btTransform& to) {
   if (body.compound || body.children.size() != 1 || body.children[0].shape.kind != ColliderShape::Kind::Box ||
       !body.children[0].btShape)
@@ -597,10 +630,7 @@ std::optional<RaycastHit> PhysicsSystem::SphereCast(Vec3 origin, float radius, V
   q.shape = &sphere;
   q.fromPose = from;
   q.toPose = to;
-  {
-    detail::QueryScope scope(*_impl->broadphase, mask);
-    _impl->dynamics->convexSweepTest(&sphere, from, to, q);
-  }
+  detail::SweepWithoutTurning(*_impl->broadphase, sphere, from, to, q, mask);
   if (!q.closest.collider) return std::nullopt;
   return MakeHit(q.closest, length);
 }

@@ -125,19 +125,38 @@ void QueryGrid::Add(btBroadphaseProxy* p, Range& r) {
   e.shared = r.x0 != r.x1 || r.z0 != r.z1;
   e.proxy = p;
   for (int z = r.z0; z <= r.z1; ++z)
-    for (int x = r.x0; x <= r.x1; ++x) FindOrAdd(x, z).push_back(e);
+    for (int x = r.x0; x <= r.x1; ++x) {
+      uint32_t* head = Head(x, z);
+      if (!*head || _chunks[*head].count == kChunkEntries) {
+        const uint32_t c = NewChunk();
+        head = Head(x, z);
+        _chunks[c].next = *head;
+        *head = c;
+      }
+      Chunk& chunk = _chunks[*head];
+      chunk.entries[chunk.count++] = e;
+    }
+}
+
+uint32_t QueryGrid::NewChunk() {
+  if (_free) {
+    const uint32_t c = _free;
+    _free = _chunks[c].next;
+    _chunks[c].count = 0;
+    _chunks[c].next = 0;
+    return c;
+  }
+  _chunks.emplace_back();
+  return uint32_t(_chunks.size() - 1);
 }
 
 void QueryGrid::Refresh(const btBroadphaseProxy* p, const Range& r) {
   if (r.large) return;
   for (int z = r.z0; z <= r.z1; ++z)
     for (int x = r.x0; x <= r.x1; ++x)
-      if (Cell* c = Find(x, z))
-        for (Entry& e : *c)
-          if (e.proxy == p) {
-            CopyBox(e, p);
-            break;
-          }
+      ForEach(x, z, [p](Entry& e) {
+        if (e.proxy == p) CopyBox(e, p);
+      });
 }
 
 void QueryGrid::Drop(btBroadphaseProxy* p, const Range& r) {
@@ -149,28 +168,33 @@ void QueryGrid::Drop(btBroadphaseProxy* p, const Range& r) {
     return;
   }
   for (int z = r.z0; z <= r.z1; ++z)
-    for (int x = r.x0; x <= r.x1; ++x)
-      if (Cell* c = Find(x, z)) {
-        auto it = std::find_if(c->begin(), c->end(), [p](const Entry& e) { return e.proxy == p; });
-        if (it == c->end()) continue;
-        *it = c->back();
-        c->pop_back();
+    for (int x = r.x0; x <= r.x1; ++x) {
+      uint32_t* head = Head(x, z);
+      if (!head || !*head) continue;
+      for (uint32_t c = *head; c; c = _chunks[c].next) {
+        Chunk& chunk = _chunks[c];
+        for (uint32_t i = 0; i < chunk.count; ++i) {
+          if (chunk.entries[i].proxy != p) continue;
+          // The first chunk's last entry fills the gap; an emptied first chunk goes back.
+          Chunk& first = _chunks[*head];
+          chunk.entries[i] = first.entries[--first.count];
+          if (first.count == 0) {
+            const uint32_t freed = *head;
+            *head = first.next;
+            first.next = _free;
+            _free = freed;
+          }
+          c = 0;
+          break;
+        }
+        if (!c) break;
       }
-}
-
-QueryGrid::Cell& QueryGrid::FindOrAdd(int x, int z) {
-  uint32_t& i = _window[size_t(z - _z0) * size_t(_width) + size_t(x - _x0)];
-  if (!i) {
-    _cells.emplace_back();
-    i = uint32_t(_cells.size());
-  }
-  return _cells[i - 1];
+    }
 }
 
 bool QueryGrid::Cover(const Range& r) {
   if (r.x0 >= _x0 && r.z0 >= _z0 && r.x1 < _x0 + _width && r.z1 < _z0 + _depth) return true;
-  // Cells stay once made (an empty one costs a look), so the window only grows: a level's
-  // cells are made as its bodies first reach them, and steady play adds none.
+  // The window only grows: steady play, its bodies within the level, never widens it.
   int x0 = std::min(r.x0, _x0) - kWindowMargin, z0 = std::min(r.z0, _z0) - kWindowMargin;
   int x1 = std::max(r.x1, _x0 + _width - 1) + kWindowMargin, z1 = std::max(r.z1, _z0 + _depth - 1) + kWindowMargin;
   if (_width == 0) {
@@ -242,9 +266,9 @@ bool QueryGrid::Ray(const btVector3& from, const btVector3& to, const btVector3&
     dtz = kCell / std::abs(float(d.z()));
   }
   for (int64_t n = 0;; ++n) {
-    if (Cell* c = Find(cx, cz))
-      for (const Entry& e : *c)
-        if ((e.group & mask) && SegmentMeetsBox(from, d, Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
+    ForEach(cx, cz, [&](const Entry& e) {
+      if ((e.group & mask) && SegmentMeetsBox(from, d, Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
+    });
     if (n == steps) break;
     // Every hit nearer than the next cell's entry has been offered by now.
     if (limit && *limit <= std::min(tx, tz)) break;
@@ -282,9 +306,9 @@ bool QueryGrid::Sweep(const btVector3& from, const btVector3& to, const btVector
     if (InMask(p, mask) && meets(p->m_aabbMin, p->m_aabbMax)) cb.process(p);
   for (int z = z0; z <= z1; ++z)
     for (int x = x0; x <= x1; ++x)
-      if (Cell* c = Find(x, z))
-        for (const Entry& e : *c)
-          if ((e.group & mask) && meets(Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
+      ForEach(x, z, [&](const Entry& e) {
+        if ((e.group & mask) && meets(Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
+      });
   return true;
 }
 
@@ -299,9 +323,9 @@ bool QueryGrid::Box(const btVector3& lo, const btVector3& hi, uint32_t mask, btB
     if (InMask(p, mask) && BoxesOverlap(lo, hi, p->m_aabbMin, p->m_aabbMax)) cb.process(p);
   for (int z = z0; z <= z1; ++z)
     for (int x = x0; x <= x1; ++x)
-      if (Cell* c = Find(x, z))
-        for (const Entry& e : *c)
-          if ((e.group & mask) && BoxesOverlap(lo, hi, Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
+      ForEach(x, z, [&](const Entry& e) {
+        if ((e.group & mask) && BoxesOverlap(lo, hi, Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
+      });
   return true;
 }
 

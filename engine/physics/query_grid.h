@@ -59,18 +59,35 @@ class QueryGrid {
     bool large = false;
     bool present = false;
   };
-  using Cell = std::vector<Entry>;
+  /// A cell's entries sit in a chain of chunks from one pool, reused as bodies come and go: a
+  /// body crossing into another cell takes a chunk another has given back, so steady play
+  /// allocates nothing.
+  static constexpr int kChunkEntries = 6;
+  struct Chunk {
+    Entry entries[kChunkEntries];
+    uint32_t count = 0;
+    uint32_t next = 0;  // the next chunk of the cell (or of the free list); 0 for none
+  };
 
   static Range RangeOf(const btBroadphaseProxy* p);
   void Add(btBroadphaseProxy* p, Range& r);
   void Drop(btBroadphaseProxy* p, const Range& r);
-  Cell* Find(int x, int z) {
+  /// The first chunk of a cell (0 for none), or null outside the window.
+  uint32_t* Head(int x, int z) {
     const unsigned ux = unsigned(x - _x0), uz = unsigned(z - _z0);
     if (ux >= unsigned(_width) || uz >= unsigned(_depth)) return nullptr;
-    const uint32_t i = _window[size_t(uz) * size_t(_width) + ux];
-    return i ? &_cells[i - 1] : nullptr;
+    return &_window[size_t(uz) * size_t(_width) + ux];
   }
-  Cell& FindOrAdd(int x, int z);
+  /// Calls `f(entry)` for each entry of the cell at x, z.
+  template <class F>
+  void ForEach(int x, int z, F&& f) {
+    const uint32_t* head = Head(x, z);
+    for (uint32_t c = head ? *head : 0; c; c = _chunks[c].next) {
+      Chunk& chunk = _chunks[c];
+      for (uint32_t i = 0; i < chunk.count; ++i) f(chunk.entries[i]);
+    }
+  }
+  uint32_t NewChunk();
   /// Widens the window to hold the range; false when it would grow past kMaxWindow.
   bool Cover(const Range& r);
   Range& RangeFor(const btBroadphaseProxy* p);
@@ -79,13 +96,14 @@ class QueryGrid {
   void Refresh(const btBroadphaseProxy* p, const Range& r);
   void NextQuery();
 
-  // The cells of a window over the level, row by row: 0 for a cell never used, else one more
-  // than its index in _cells. Lookups along a ray stay within a small array.
+  // The cells of a window over the level, row by row: each the first chunk of its entries (0 for
+  // an empty cell). Lookups along a ray stay within a small array.
   static constexpr int kMaxWindow = 1024;  // cells a side: 2 km
   static constexpr int kWindowMargin = 16;
   int _x0 = 0, _z0 = 0, _width = 0, _depth = 0;
   std::vector<uint32_t> _window;
-  std::vector<Cell> _cells;
+  std::vector<Chunk> _chunks = std::vector<Chunk>(1);  // chunk 0 stands for none
+  uint32_t _free = 0;                                  // the first free chunk
   std::vector<Range> _ranges;   // by proxy id
   std::vector<uint32_t> _seen;  // by proxy id: the last query that offered it
   uint32_t _query = 0;

@@ -2,16 +2,22 @@
 """Runs every benchmark program of a build pinned to one core, then prints the figures the
 targets are about side by side: ours, what we compare with, the ratio and the target.
 
-usage: scripts/bench.py [BUILD_DIR] [--cpu N] [--filter REGEX]
-BENCH_CPU picks the core too (default 2); docs/benchmarks.md says what each benchmark measures."""
+usage: scripts/bench.py [BUILD_DIR] [--cpu N] [--filter REGEX] [--no-before]
+BENCH_CPU picks the core too (default 2); docs/benchmarks.md says what each benchmark measures.
+The software-rendered sandbox frame is also timed side by side with the game before the render
+work (scripts/bench_render_before.py, which builds that commit once); --no-before skips it."""
 import argparse
 import glob
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_render_before  # noqa: E402
 
 
 def run_all(build, cpu, regex):
@@ -109,14 +115,29 @@ def summary(r):
     row("sandbox headless frames that allocate", get("BM_SandboxFrame", "frames_allocating"), None, "0", 0,
         on="ours", unit="")
     levels = {"0": "shadows off", "1": "low shadows", "2": "medium shadows", "3": "high shadows"}
-    for soft in sorted(n for n in r if n.startswith("BM_SandboxFrameSoftware")):
+    # The target: the desktop's default look (High) against the game before the render work, both
+    # built and run side by side now (bench_render_before.py); without that, the benchmark's fixed
+    # figure from before, which drifts with the machine and its load.
+    before = r.get("before") or {}
+    if "ratio" in before:
+        row(f"sandbox 1280x720 software frame, high shadows: now / before, side by side "
+            f"(processor time, median of {before['rounds']})", before["new_ms"], before["old_ms"], "<= 0.6x", 0.6)
+    elif get("BM_SandboxFrameSoftware/3", "cpu_ms") is not None:
+        print(f"\nnote: no side-by-side run of the game before the render work ({before.get('note', 'skipped')}); "
+              "the high-shadows row compares with the benchmark's fixed figure instead")
+        row("sandbox 1280x720 software frame, high shadows (benchmark) / the fixed figure from before",
+            get("BM_SandboxFrameSoftware/3", "cpu_ms"), get("BM_SandboxFrameSoftware/3", "today_cpu_ms"), "<= 0.6x", 0.6)
+    for soft in sorted((n for n in r if n.startswith("BM_SandboxFrameSoftware")), reverse=True):
         level = levels.get(soft.rsplit("/", 1)[-1], soft)
+        default = soft.endswith("/3")
         # Processor time: the one-thread rasteriser's whole work, which a busy machine moves far
-        # less than the clock (frame_ms beside it in the benchmark's own output).
-        row(f"sandbox 1280x720 software frame, {level} (processor time, against before)", get(soft, "cpu_ms"),
-            get(soft, "today_cpu_ms"), "<= 0.6x", 0.6)
+        # less than the clock (frame_ms beside it in the benchmark's own output). The fixed
+        # figure is only a reference here; the target row is the side-by-side one above.
+        row(f"sandbox software frame, {level} (benchmark) / the fixed figure from before", get(soft, "cpu_ms"),
+            get(soft, "today_cpu_ms"))
+        # The sky's target is about the default look; at cheaper levels its share grows.
         row(f"sandbox software frame, {level}: sky share", get(soft, "sky_share"), get(soft, "today_sky_share"),
-            "< 0.1", 0.1, on="ours", unit="")
+            "< 0.1" if default else "-", 0.1 if default else None, on="ours", unit="")
 
     web = r.get("web")
     if web:
@@ -143,9 +164,15 @@ def main():
     p.add_argument("build", nargs="?", default="build/default")
     p.add_argument("--cpu", default=os.environ.get("BENCH_CPU", "2"))
     p.add_argument("--filter", default=None)
+    p.add_argument("--no-before", action="store_true", help="skip the side-by-side run of the game before")
     a = p.parse_args()
     cpu = None if a.cpu in ("", "none") else a.cpu
     results = run_all(a.build, cpu, a.filter)
+    if not a.no_before and (a.filter is None or re.search(a.filter, "BM_SandboxFrameSoftware/3")):
+        print("== the sandbox frame before the render work, side by side (scripts/bench_render_before.py)", flush=True)
+        results["before"] = bench_render_before.measure(a.build, cpu)
+        if "note" in results["before"]:
+            print(f"no side-by-side: {results['before']['note']}", flush=True)
     web = web_figures(a.build)
     if web:
         results["web"] = web

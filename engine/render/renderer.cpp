@@ -288,8 +288,10 @@ void Renderer::Impl::EnsureShadowMap(int size) {
   if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
   shadowSize = size;
   glBindTexture(GL_TEXTURE_2D, shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  // 16 bits: millimetres over the light box's few hundred metres, far finer than the biases, and
+  // half the memory for a software rasteriser to clear, write and filter every frame.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+               nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -411,6 +413,9 @@ FrameLighting Renderer::Impl::Lighting(Camera& cam, Light* sun, RenderSettings* 
   l.texel = Vec2(1.0f / size);
   // Fade out over the last fifth of the distance rather than stop at a line.
   if (farD < cam.farClipPlane) l.fade = {farD * 0.8f, farD};
+  l.receiverViewProj = glm::perspectiveLH_NO(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)), aspect,
+                                             std::max(1e-4f, nearD), farD) *
+                       cam.viewMatrix();
   EnsureShadowMap(size);
   return l;
 }
@@ -456,7 +461,7 @@ void Renderer::Impl::DrawMeshInstances(const DrawItem& item, size_t first, size_
 
 void Renderer::Impl::ShadowPass(const FrameLighting& l) {
   std::vector<size_t> casters;
-  Frustum box(l.lightViewProj);
+  Frustum box(l.lightViewProj), seen(l.receiverViewProj);
   for (size_t i = 0; i < items.size(); ++i) {
     const DrawItem& d = items[i];
     if (!d.castShadows || d.transparent) continue;
@@ -464,6 +469,12 @@ void Renderer::Impl::ShadowPass(const FrameLighting& l) {
     bool inside = true;
     for (int p = 0; p < 4 && inside; ++p)
       inside = glm::dot(Vec3(box.planes[p]), d.center) + box.planes[p].w >= -d.radius;
+    // A shadow runs from its caster along the light, so a caster outside a plane of the shadowed
+    // view, on the side the light leads away from, darkens nothing the camera sees. The light
+    // box is a sphere round that view: this drops about half its casters, behind and beside it.
+    for (int p = 0; p < 6 && inside; ++p)
+      inside = glm::dot(Vec3(seen.planes[p]), l.lightDir) > 0 ||
+               glm::dot(Vec3(seen.planes[p]), d.center) + seen.planes[p].w >= -d.radius;
     if (inside) casters.push_back(i);
   }
   auto batches = Batches(casters, true);
@@ -487,6 +498,7 @@ void Renderer::Impl::ShadowPass(const FrameLighting& l) {
   int before = stats.drawCalls;
   for (const Batch& b : batches) DrawMeshInstances(items[b.item], b.first, b.count);
   stats.shadowDrawCalls += stats.drawCalls - before;
+  stats.shadowCasters += int(casters.size());
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

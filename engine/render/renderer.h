@@ -28,6 +28,7 @@ struct PassTimes {
 struct RenderStats {
   int drawCalls = 0;        // every draw of the frame, shadow passes and sky included
   int shadowDrawCalls = 0;  // of which in shadow maps
+  int shadowCasters = 0;    // mesh instances drawn into shadow maps
   long triangles = 0;       // drawn, shadow passes included
   int instances = 0;        // mesh instances drawn in camera passes
   int cameras = 0;          // cameras drawn

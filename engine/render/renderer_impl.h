@@ -121,6 +121,7 @@ struct FrameLighting {
   int shadowTaps = 0;  // depth comparisons per pixel: 0 (no shadows), 1, 2 or 4
   int fogMode = 0;     // 0 off, 1 linear, 2 exponential, 3 exponential squared
   Mat4 lightViewProj{1};
+  Mat4 receiverViewProj{1};  // the view that takes shadows: the camera's, ending where they fade out
   float normalBias = 0, depthBias = 0, strength = 0;
   Vec2 texel{0};
   Vec2 fade{1e9f, 1e9f};  // metres from the camera

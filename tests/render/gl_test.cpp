@@ -132,6 +132,31 @@ TEST_F(GlScene, ShadowQualityLevelsShadeTheGroundOrLeaveItLit) {
   }
 }
 
+// Casters count by where their shadows fall: one above the view still shades the ground in it;
+// one behind the camera, whose shadow falls behind it too, stays out of the shadow map.
+TEST_F(GlScene, CastersOutOfViewShadeWhatTheCameraSeesAndNoMore) {
+  Camera* cam = AddCamera({0, 3, -6}, {0, 0, 0});
+  AddSun({80, 0, 0});  // almost straight down, leaning toward +Z
+  world.CreateObject("sky")->AddComponent<Sky>();
+  Add(PrimitiveType::Plane, {0, 0, 0}, {0.6f, 0.6f, 0.6f, 1})->transform().SetLocalScale({4, 1, 4});
+  Add(PrimitiveType::Cube, {0, 8, 1}, {0.2f, 0.2f, 0.8f, 1});  // 35 degrees above the view's centre
+  Draw();
+  EXPECT_GT(cam->WorldToViewportPoint({0, 7.5f, 1}).y, 1.0f) << "the cube is above the view";
+  // Its shadow lands 8 tan(10 degrees) = 1.41 m further on.
+  float shadow = Luma(At(cam->WorldToScreenPoint({0, 0, 2.41f}))), lit = Luma(At(cam->WorldToScreenPoint({2, 0, 2})));
+  EXPECT_LT(shadow, 0.7f * lit);
+  const int casters = renderer.stats().shadowCasters;
+  EXPECT_GE(casters, 1);
+
+  Add(PrimitiveType::Cube, {0, 1.5f, -14}, {0.2f, 0.2f, 0.8f, 1});  // behind the camera
+  Draw();
+  EXPECT_EQ(renderer.stats().shadowCasters, casters);
+  // Beside the view, on the side the light leans toward, it shades the ground in view and counts.
+  Add(PrimitiveType::Cube, {0, 30, -8}, {0.2f, 0.2f, 0.8f, 1});
+  Draw();
+  EXPECT_EQ(renderer.stats().shadowCasters, casters + 1);
+}
+
 // The clouds are drawn once into the sky's panorama; turning the sky only turns the lookup,
 // and a new look (clouds, colours, fog) draws it again.
 TEST_F(GlScene, SkyIsBakedWhenItsLookChangesAndTurnsWithoutBaking) {
@@ -174,7 +199,8 @@ TEST_F(GlScene, SkyIsBakedWhenItsLookChangesAndTurnsWithoutBaking) {
 
 TEST_F(GlScene, TwoThousandCubesCostAHandfulOfDrawCallsWhateverTheirColours) {
   AddCamera({0, 40, -60}, {0, 0, 0});
-  AddSun({50, 30, 0});
+  // Shadows as far as the cubes go (72 m off), so all of them are casters.
+  AddSun({50, 30, 0})->shadowDistance = 120;
   world.CreateObject("sky")->AddComponent<Sky>();
   Add(PrimitiveType::Plane, {0, 0, 0}, {0.5f, 0.5f, 0.5f, 1})->transform().SetLocalScale({10, 1, 10});
   for (int i = 0; i < 2000; ++i) {

@@ -229,10 +229,10 @@ void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, bt
 void DynamicsWorld::updateAabbs() {
   for (int i = 0; i < m_collisionObjects.size(); ++i) {
     btCollisionObject* o = m_collisionObjects[i];
-    // A mover's box is pushed by its own moves, and by the pose sync when game code puts it
-    // somewhere: the step never moves it.
+    // A mover's box is pushed by its own moves and a kinematic body's by the pose sync, whenever
+    // game code moves them: the step never does.
     const PhysicsBody* b = static_cast<const PhysicsBody*>(o->getUserPointer());
-    if (b && b->kind == BodyKind::Character) continue;
+    if (b && (b->kind == BodyKind::Character || (b->kind == BodyKind::Rigid && b->kinematic))) continue;
     if (m_forceUpdateAllAabbs || o->isActive()) UpdateAabb(o);
   }
 }

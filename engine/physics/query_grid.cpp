@@ -19,31 +19,44 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 int CellOf(float v) { return int(std::floor(v / QueryGrid::kCell)); }
 
-/// Whether the segment p + t d, t in [0, 1], meets the box lo-hi (touching counts).
-bool SegmentMeetsBox(const btVector3& p, const btVector3& d, const btVector3& lo, const btVector3& hi) {
-  float t0 = 0, t1 = 1;
-  for (int i = 0; i < 3; ++i) {
-    if (std::abs(float(d[i])) < 1e-12f) {
-      if (p[i] < lo[i] || p[i] > hi[i]) return false;
-      continue;
+/// The segment p + t d, t in [0, 1], set up once for the many boxes a query tries.
+struct Segment {
+  float p[3], inv[3];
+  bool flat[3];  // no motion along the axis
+  Segment(const btVector3& from, const btVector3& d) {
+    for (int i = 0; i < 3; ++i) {
+      p[i] = float(from[i]);
+      flat[i] = std::abs(float(d[i])) < 1e-12f;
+      inv[i] = flat[i] ? 0.0f : 1.0f / float(d[i]);
     }
-    const float inv = 1.0f / float(d[i]);
-    float a = float(lo[i] - p[i]) * inv, b = float(hi[i] - p[i]) * inv;
-    if (a > b) std::swap(a, b);
-    t0 = std::max(t0, a);
-    t1 = std::min(t1, b);
-    if (t0 > t1) return false;
   }
-  return true;
-}
+  /// Whether it meets the box lo-hi (touching counts).
+  bool Meets(const float lo[3], const float hi[3]) const {
+    float t0 = 0, t1 = 1;
+    for (int i = 0; i < 3; ++i) {
+      if (flat[i]) {
+        if (p[i] < lo[i] || p[i] > hi[i]) return false;
+        continue;
+      }
+      float a = (lo[i] - p[i]) * inv[i], b = (hi[i] - p[i]) * inv[i];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+      if (t0 > t1) return false;
+    }
+    return true;
+  }
+  bool Meets(const btVector3& lo, const btVector3& hi) const {
+    const float l[3] = {float(lo.x()), float(lo.y()), float(lo.z())};
+    const float h[3] = {float(hi.x()), float(hi.y()), float(hi.z())};
+    return Meets(l, h);
+  }
+};
 
 bool BoxesOverlap(const btVector3& aLo, const btVector3& aHi, const btVector3& bLo, const btVector3& bHi) {
   return aLo.x() <= bHi.x() && bLo.x() <= aHi.x() && aLo.y() <= bHi.y() && bLo.y() <= aHi.y() &&
          aLo.z() <= bHi.z() && bLo.z() <= aHi.z();
 }
-
-btVector3 Lo(const QueryGridEntry& e) { return {e.lo[0], e.lo[1], e.lo[2]}; }
-btVector3 Hi(const QueryGridEntry& e) { return {e.hi[0], e.hi[1], e.hi[2]}; }
 
 void CopyBox(QueryGridEntry& e, const btBroadphaseProxy* p) {
   for (int i = 0; i < 3; ++i) {
@@ -252,8 +265,9 @@ bool QueryGrid::Ray(const btVector3& from, const btVector3& to, const btVector3&
   if (steps >= kMaxRayCells) return false;
 
   NextQuery();
+  const Segment segment(from, d);
   for (btBroadphaseProxy* p : _large)
-    if (InMask(p, mask) && SegmentMeetsBox(from, d, p->m_aabbMin, p->m_aabbMax)) cb.process(p);
+    if (InMask(p, mask) && segment.Meets(p->m_aabbMin, p->m_aabbMax)) cb.process(p);
 
   const int sx = d.x() > 0 ? 1 : -1, sz = d.z() > 0 ? 1 : -1;
   float tx = kInf, tz = kInf, dtx = kInf, dtz = kInf;
@@ -267,7 +281,7 @@ bool QueryGrid::Ray(const btVector3& from, const btVector3& to, const btVector3&
   }
   for (int64_t n = 0;; ++n) {
     ForEach(cx, cz, [&](const Entry& e) {
-      if ((e.group & mask) && SegmentMeetsBox(from, d, Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
+      if ((e.group & mask) && segment.Meets(e.lo, e.hi) && !Seen(e)) cb.process(e.proxy);
     });
     if (n == steps) break;
     // Every hit nearer than the next cell's entry has been offered by now.
@@ -299,15 +313,20 @@ bool QueryGrid::Sweep(const btVector3& from, const btVector3& to, const btVector
   const btVector3 d = to - from;
   // A box swept along the segment meets another box where the segment meets that box grown by
   // the swept one.
-  auto meets = [&](const btVector3& lo, const btVector3& hi) {
-    return SegmentMeetsBox(from, d, lo - boxMax, hi - boxMin);
+  const Segment segment(from, d);
+  const float grow[3] = {float(boxMax.x()), float(boxMax.y()), float(boxMax.z())};
+  const float shrink[3] = {float(boxMin.x()), float(boxMin.y()), float(boxMin.z())};
+  auto meets = [&](const float lo[3], const float hi[3]) {
+    const float l[3] = {lo[0] - grow[0], lo[1] - grow[1], lo[2] - grow[2]};
+    const float h[3] = {hi[0] - shrink[0], hi[1] - shrink[1], hi[2] - shrink[2]};
+    return segment.Meets(l, h);
   };
   for (btBroadphaseProxy* p : _large)
-    if (InMask(p, mask) && meets(p->m_aabbMin, p->m_aabbMax)) cb.process(p);
+    if (InMask(p, mask) && segment.Meets(p->m_aabbMin - boxMax, p->m_aabbMax - boxMin)) cb.process(p);
   for (int z = z0; z <= z1; ++z)
     for (int x = x0; x <= x1; ++x)
       ForEach(x, z, [&](const Entry& e) {
-        if ((e.group & mask) && meets(Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
+        if ((e.group & mask) && meets(e.lo, e.hi) && !Seen(e)) cb.process(e.proxy);
       });
   return true;
 }
@@ -321,10 +340,14 @@ bool QueryGrid::Box(const btVector3& lo, const btVector3& hi, uint32_t mask, btB
   NextQuery();
   for (btBroadphaseProxy* p : _large)
     if (InMask(p, mask) && BoxesOverlap(lo, hi, p->m_aabbMin, p->m_aabbMax)) cb.process(p);
+  const float l[3] = {float(lo.x()), float(lo.y()), float(lo.z())};
+  const float h[3] = {float(hi.x()), float(hi.y()), float(hi.z())};
   for (int z = z0; z <= z1; ++z)
     for (int x = x0; x <= x1; ++x)
       ForEach(x, z, [&](const Entry& e) {
-        if ((e.group & mask) && BoxesOverlap(lo, hi, Lo(e), Hi(e)) && !Seen(e)) cb.process(e.proxy);
+        if ((e.group & mask) && e.lo[0] <= h[0] && l[0] <= e.hi[0] && e.lo[1] <= h[1] && l[1] <= e.hi[1] &&
+            e.lo[2] <= h[2] && l[2] <= e.hi[2] && !Seen(e))
+          cb.process(e.proxy);
       });
   return true;
 }

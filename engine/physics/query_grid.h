@@ -64,9 +64,10 @@ class QueryGrid {
   /// allocates nothing.
   static constexpr int kChunkEntries = 6;
   struct Chunk {
-    Entry entries[kChunkEntries];
+    // First, so that a cell of one body costs a query one cache line.
     uint32_t count = 0;
     uint32_t next = 0;  // the next chunk of the cell (or of the free list); 0 for none
+    Entry entries[kChunkEntries];
   };
 
   static Range RangeOf(const btBroadphaseProxy* p);

@@ -133,8 +133,9 @@ def summary(r):
         # Processor time: the one-thread rasteriser's whole work, which a busy machine moves far
         # less than the clock (frame_ms beside it in the benchmark's own output). The fixed
         # figure is only a reference here; the target row is the side-by-side one above.
-        row(f"sandbox software frame, {level} (benchmark) / the fixed figure from before", get(soft, "cpu_ms"),
-            get(soft, "today_cpu_ms"))
+        if not default or "ratio" in before:  # else the target row above is this one
+            row(f"sandbox software frame, {level} (benchmark) / the fixed figure from before", get(soft, "cpu_ms"),
+                get(soft, "today_cpu_ms"))
         # The sky's target is about the default look; at cheaper levels its share grows.
         row(f"sandbox software frame, {level}: sky share", get(soft, "sky_share"), get(soft, "today_sky_share"),
             "< 0.1" if default else "-", 0.1 if default else None, on="ours", unit="")

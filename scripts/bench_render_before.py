@@ -41,8 +41,9 @@ def checkout():
     """The old sources in the cache folder; None and a reason when the history lacks them."""
     if not shutil.which("git") or git("cat-file", "-e", BEFORE + "^{commit}").returncode != 0:
         return None, f"commit {BEFORE[:7]} is not in this clone's history (shallow clone?)"
+    # Its own .git file, or git would answer for the checkout that holds build/.
     head = subprocess.run(["git", "-C", SOURCE, "rev-parse", "HEAD"], capture_output=True, text=True)
-    if head.returncode == 0 and head.stdout.strip() == BEFORE:
+    if os.path.exists(os.path.join(SOURCE, ".git")) and head.returncode == 0 and head.stdout.strip() == BEFORE:
         return SOURCE, ""
     say(f"checking out {BEFORE[:7]} into {os.path.relpath(SOURCE, ROOT)}")
     shutil.rmtree(SOURCE, ignore_errors=True)

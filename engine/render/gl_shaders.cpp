@@ -331,6 +331,19 @@ out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
+// Below the horizon the gradient bends into the ground colour within 4.6 degrees: worked out for
+// each pixel, as the bake does, on one band of patches.
+constexpr const char* kSkyBandFragment = R"(
+in vec3 vDir;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+out vec4 fragColor;
+void main() {
+  float t = smoothstep(0.0, 0.08, -vDir.y * inversesqrt(dot(vDir, vDir)));
+  fragColor = vec4(mix(uHorizon, uGround, t), 1.0);
+}
+)";
+
 constexpr const char* kSkyCloudFragment = R"(
 in vec3 vDir;
 in vec3 vColor;
@@ -430,6 +443,8 @@ GLuint BuildProgram(ProgramKind kind, const std::string& defines, std::string& e
       return Link({h, kSkyBakeVertex}, {h, kOctahedral, kSkyBakeFragment}, error);
     case ProgramKind::SkyPlain:
       return Link({h, kSkyDomeVertex}, {h, kSkyPlainFragment}, error);
+    case ProgramKind::SkyBand:
+      return Link({h, kSkyDomeVertex}, {h, kSkyBandFragment}, error);
     case ProgramKind::SkyCloud:
       return Link({h, kSkyDomeVertex}, {h, kOctahedral, kSkyCloudFragment}, error);
     case ProgramKind::Sun:

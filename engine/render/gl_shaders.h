@@ -6,7 +6,7 @@
 
 namespace rf::gl {
 
-enum class ProgramKind { Lit, Shadow, Sky, SkyBake, SkyPlain, SkyCloud, Sun, Sprite };
+enum class ProgramKind { Lit, Shadow, Sky, SkyBake, SkyPlain, SkyBand, SkyCloud, Sun, Sprite };
 
 /// Compiles and links one program with `defines` ("#define NAME VALUE" lines) before its source:
 /// the lit program knows UNLIT, WORLD_UV, CUTOUT, SHADOW_TAPS (0, 1, 2, 4) and FOG_MODE (0 off,

@@ -196,6 +196,7 @@ bool Renderer::Impl::Init() {
                   {&sky, gl::ProgramKind::Sky, "sky"},
                   {&skyBake, gl::ProgramKind::SkyBake, "sky bake"},
                   {&skyPlain, gl::ProgramKind::SkyPlain, "plain sky"},
+                  {&skyBand, gl::ProgramKind::SkyBand, "sky below the horizon"},
                   {&skyCloud, gl::ProgramKind::SkyCloud, "cloudy sky"},
                   {&sunProgram, gl::ProgramKind::Sun, "sun"}};
   for (auto& p : programs) {
@@ -220,6 +221,9 @@ bool Renderer::Impl::Init() {
   skyBakeU = {bu("uSize"), bu("uTop"), bu("uHorizon"), bu("uGround"), bu("uCloudCover"), bu("uPanorama"), bu("uTex")};
   skyPlainViewProj = glGetUniformLocation(skyPlain, "uViewProj");
   skyCloudViewProj = glGetUniformLocation(skyCloud, "uViewProj");
+  skyBandViewProj = glGetUniformLocation(skyBand, "uViewProj");
+  skyBandHorizon = glGetUniformLocation(skyBand, "uHorizon");
+  skyBandGround = glGetUniformLocation(skyBand, "uGround");
   skyCloudTex = glGetUniformLocation(skyCloud, "uSkyTex");
   auto nu = [this](const char* n) { return glGetUniformLocation(sunProgram, n); };
   sunU = {nu("uViewProj"), nu("uSunDir"), nu("uSunRight"), nu("uSunUp"), nu("uSunColor"), nu("uSunEdge")};
@@ -245,10 +249,10 @@ bool Renderer::Impl::Init() {
 }
 
 void Renderer::Impl::Release() {
-  GLuint programs[] = {shadow, sky, skyBake, skyPlain, skyCloud, sunProgram};
+  GLuint programs[] = {shadow, sky, skyBake, skyPlain, skyBand, skyCloud, sunProgram};
   for (GLuint p : programs)
     if (p) glDeleteProgram(p);
-  shadow = sky = skyBake = skyPlain = skyCloud = sunProgram = 0;
+  shadow = sky = skyBake = skyPlain = skyBand = skyCloud = sunProgram = 0;
   for (auto& [key, p] : litPrograms)
     if (p.id) glDeleteProgram(p.id);
   litPrograms.clear();
@@ -265,7 +269,7 @@ void Renderer::Impl::Release() {
   for (GLuint a : arrays)
     if (a) glDeleteVertexArrays(1, &a);
   spriteVao = emptyVao = domeVao = 0;
-  domePlain = domeCloudy = 0;
+  domePlain = domeCloudy = domeBand = 0;
   domeInUse = false;
   GLuint textures[] = {white, dot, spot, shadowTex, skyTex};
   for (GLuint t : textures)

@@ -150,8 +150,9 @@ struct Renderer::Impl {
   ShadowQuality shadowQuality = DefaultShadowQuality();
   std::map<uint32_t, render_detail::LitProgram> litPrograms;  // by LitKey
   render_detail::SpriteProgram spritePrograms[4];              // by fog mode
-  GLuint shadow = 0, sky = 0, skyBake = 0, skyPlain = 0, skyCloud = 0, sunProgram = 0;
+  GLuint shadow = 0, sky = 0, skyBake = 0, skyPlain = 0, skyBand = 0, skyCloud = 0, sunProgram = 0;
   GLint skyPlainViewProj = -1, skyCloudViewProj = -1, skyCloudTex = -1;
+  GLint skyBandViewProj = -1, skyBandHorizon = -1, skyBandGround = -1;
   render_detail::SkyUniforms skyU{};
   render_detail::SkyBakeUniforms skyBakeU{};
   render_detail::SunUniforms sunU{};
@@ -167,7 +168,7 @@ struct Renderer::Impl {
   int skyTexSize = 0;
   // The procedural sky's dome of patches (an image panorama covers the view in one triangle).
   GLuint domeVao = 0, domeVbo = 0, domeIbo = 0;
-  GLsizei domePlain = 0, domeCloudy = 0;  // indices of each kind, plain first
+  GLsizei domePlain = 0, domeCloudy = 0, domeBand = 0;  // indices of each kind, in that order
   bool domeInUse = false;
   bool skyActive = false;
   render_detail::SkyLook skyBaked;

@@ -134,11 +134,13 @@ void Renderer::Impl::BuildDome(const SkyLook& look, int size) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
   std::vector<uint32_t> indices = dome.plain;
   indices.insert(indices.end(), dome.cloudy.begin(), dome.cloudy.end());
+  indices.insert(indices.end(), dome.band.begin(), dome.band.end());
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, domeIbo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
   domePlain = GLsizei(dome.plain.size());
   domeCloudy = GLsizei(dome.cloudy.size());
+  domeBand = GLsizei(dome.band.size());
 }
 
 void Renderer::Impl::DrawSky(Camera& cam, Light* light, const FrameLighting& l) {
@@ -161,12 +163,18 @@ void Renderer::Impl::DrawSky(Camera& cam, Light* light, const FrameLighting& l) 
       GLuint program;
       GLint viewProj;
       GLsizei count, first;
-    } parts[] = {{skyPlain, skyPlainViewProj, domePlain, 0}, {skyCloud, skyCloudViewProj, domeCloudy, domePlain}};
+    } parts[] = {{skyPlain, skyPlainViewProj, domePlain, 0},
+                 {skyCloud, skyCloudViewProj, domeCloudy, domePlain},
+                 {skyBand, skyBandViewProj, domeBand, domePlain + domeCloudy}};
     for (auto& p : parts) {
       if (!p.count) continue;
       glUseProgram(p.program);
       glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(domeViewProj));
       if (p.program == skyCloud) glUniform1i(skyCloudTex, 0);
+      if (p.program == skyBand) {
+        glUniform3fv(skyBandHorizon, 1, glm::value_ptr(skyBaked.horizon));
+        glUniform3fv(skyBandGround, 1, glm::value_ptr(skyBaked.ground));
+      }
 
       glDrawElements(GL_TRIANGLES, p.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(size_t(p.first) * sizeof(uint32_t)));
       ++stats.drawCalls;

@@ -18,14 +18,15 @@ float SmoothStep(float a, float b, float x) {
   return t * t * (3 - 2 * t);
 }
 
-// Sines of the rings' elevations, bottom to top: dense where the gradient bends (just below the
-// horizon, where it fades into the ground, and just above, where it rises as y^0.45), and never
-// further apart than kMaxRingDegrees.
+// Sines of the rings' elevations, bottom to top: the rim, then from the horizon up dense where
+// the gradient bends (just above the horizon, where it rises as y^0.45), and never further
+// apart than kMaxRingDegrees. Below the horizon the band's shader works the gradient out, so
+// one strip stands for what were seven thin ones (a software rasteriser shades the 4x4 blocks
+// along each strip's edges again for every strip).
 std::vector<float> RingHeights() {
-  std::vector<float> y = {kSkyDomeBottom};
-  for (int k = 7; k >= 1; --k) y.push_back(-0.01f * float(k));
+  std::vector<float> y;
   for (int k = 0; k <= 20; ++k) y.push_back(std::pow(float(k) / 20, 1 / 0.45f));
-  std::vector<float> out;
+  std::vector<float> out = {kSkyDomeBottom};
   for (size_t i = 0; i + 1 < y.size(); ++i) {
     float a = std::asin(y[i]), b = std::asin(y[i + 1]);
     int parts = std::max(1, int(std::ceil((b - a) / (kMaxRingDegrees * kTwoPi / 360))));
@@ -87,7 +88,9 @@ SkyDome BuildSkyDome(Vec3 top, Vec3 horizon, Vec3 ground, const std::vector<uint
   for (int ring = 0; ring + 1 < ringCount; ++ring)
     for (int s = 0; s < kSegments; ++s) {
       uint32_t a = uint32_t(ring * (kSegments + 1) + s), b = a + 1, c = a + kSegments + 2, d = a + kSegments + 1;
-      auto& out = cloudy[size_t(ring) * kSegments + size_t(s)] ? dome.cloudy : dome.plain;
+      auto& out = cloudy[size_t(ring) * kSegments + size_t(s)] ? dome.cloudy
+                  : rings[size_t(ring) + 1] <= 0                  ? dome.band
+                                                                  : dome.plain;
       out.insert(out.end(), {a, b, c, a, c, d});
     }
   return dome;

@@ -1,7 +1,8 @@
 #pragma once
 // The procedural sky as a dome of patches, worked out on the CPU (private to engine/render):
 // each patch is plain (the gradient between its corners' colours) or cloudy (it reads the
-// baked panorama), decided from the panorama's cloud mask. Below the dome's rim the sky is the
+// baked panorama), decided from the panorama's cloud mask; below the horizon one band of
+// patches works the gradient out per pixel. Below the dome's rim the sky is the
 // ground colour all round, which the camera's clear paints.
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,7 @@ inline constexpr float kSkyDomeBottom = -0.08f;
 struct SkyDome {
   std::vector<float> vertices;          // per vertex: direction (x, y, z) in the sky's frame, colour
   std::vector<uint32_t> plain, cloudy;  // triangles of each kind of patch
+  std::vector<uint32_t> band;           // the plain patches from the rim up to the horizon
 };
 
 /// The sky's colour without clouds in direction `dir` (unit length), as the bake draws it.

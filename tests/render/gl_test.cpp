@@ -2,6 +2,7 @@
 // checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/app/window.h"
@@ -160,7 +161,7 @@ TEST_F(GlScene, CastersOutOfViewShadeWhatTheCameraSeesAndNoMore) {
 // The clouds are drawn once into the sky's panorama; turning the sky only turns the lookup,
 // and a new look (clouds, colours, fog) draws it again.
 TEST_F(GlScene, SkyIsBakedWhenItsLookChangesAndTurnsWithoutBaking) {
-  AddCamera({0, 0, 0}, {0, 0, 1});
+  Camera* cam = AddCamera({0, 0, 0}, {0, 0, 1});
   auto* sky = world.CreateObject("sky")->AddComponent<Sky>();
   Material& m = sky->material();
   m.SetFloat("_CloudCover", 0.0f);
@@ -176,6 +177,16 @@ TEST_F(GlScene, SkyIsBakedWhenItsLookChangesAndTurnsWithoutBaking) {
   EXPECT_GT(high.b, high.r);
   EXPECT_GT(low.g, 0.9f);
   EXPECT_LT(low.r, 0.1f);
+  // Down through the band below the horizon the red turns green as the bake's gradient does.
+  for (int y = kH / 2 - 1; y > kH / 2 - 12; y -= 2) {
+    SCOPED_TRACE(y);
+    Vec3 d = cam->ScreenPointToRay({kW / 2 + 0.5f, y + 0.5f}).direction;
+    float t = std::clamp(-d.y / 0.08f, 0.0f, 1.0f);
+    t = t * t * (3 - 2 * t);
+    Color c = At(kW / 2, y);
+    EXPECT_NEAR(c.r, 1 - t, 0.02f);
+    EXPECT_NEAR(c.g, t, 0.02f);
+  }
   Draw();
   EXPECT_EQ(renderer.stats().skyBakes, 0);
   struct Case {
@@ -212,9 +223,9 @@ TEST_F(GlScene, TwoThousandCubesCostAHandfulOfDrawCallsWhateverTheirColours) {
   const RenderStats& s = renderer.stats();
   EXPECT_EQ(s.cameras, 1);
   EXPECT_EQ(s.instances, 2001);
-  // Shadow map: cubes and ground; camera pass: cubes and ground; the sky's plain patches and
-  // its cloudy ones (a few thousand triangles of dome).
-  EXPECT_EQ(s.drawCalls, 6);
+  // Shadow map: cubes and ground; camera pass: cubes and ground; the sky's plain patches, its
+  // cloudy ones and its band below the horizon (a few thousand triangles of dome).
+  EXPECT_EQ(s.drawCalls, 7);
   EXPECT_EQ(s.shadowDrawCalls, 2);
   EXPECT_GT(s.triangles, 2 * (2000 * 12 + 200));
   EXPECT_LT(s.triangles, 2 * (2000 * 12 + 200) + 10000);

@@ -94,7 +94,6 @@ def processor_seconds(exe, cwd, frames, cpu):
            "1280x720", "--prefs", prefs]
     pin = (lambda: os.sched_setaffinity(0, {int(cpu)})) if cpu is not None else None
     try:
-        # Each binary runs in its own source tree, so it finds its own assets.
         p = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              preexec_fn=pin)
         _, status, usage = os.wait4(p.pid, 0)
@@ -106,8 +105,15 @@ def processor_seconds(exe, cwd, frames, cpu):
     return usage.ru_utime + usage.ru_stime
 
 
-def frame_ms(exe, cwd, cpu):
-    return (processor_seconds(exe, cwd, LONG, cpu) - processor_seconds(exe, cwd, SHORT, cpu)) / (LONG - SHORT) * 1000
+def round_ms(games, cpu, flip):
+    """One round: each game's frame in ms. The runs alternate between the games (the order
+    turned every other round), so a machine getting busier or quieter weighs on both alike."""
+    order = list(reversed(games)) if flip else games
+    seconds = {}
+    for frames in (LONG, SHORT):
+        for name, exe, cwd in order:
+            seconds[name, frames] = processor_seconds(exe, cwd, frames, cpu)
+    return {name: (seconds[name, LONG] - seconds[name, SHORT]) / (LONG - SHORT) * 1000 for name, _, _ in games}
 
 
 def measure(build_dir, cpu, rounds=3, jobs=None):
@@ -122,16 +128,17 @@ def measure(build_dir, cpu, rounds=3, jobs=None):
     old, why = build(jobs)
     if not old:
         return {"note": why}
-    say(f"timing the old and the current sandbox at 1280x720, {rounds} rounds on core {cpu} "
+    where = f"on core {cpu}" if cpu is not None else "unpinned"
+    say(f"timing the old and the current sandbox at 1280x720, {rounds} rounds {where} "
         f"({SHORT} and {LONG} frames each, about a minute a round)")
     olds, news = [], []
     try:
         for i in range(rounds):
-            # Alternate which goes first, so a machine getting busier weighs on both alike.
-            pair = [("old", old, src), ("new", new, ROOT)]
-            for name, exe, cwd in pair if i % 2 == 0 else reversed(pair):
-                (olds if name == "old" else news).append(frame_ms(exe, cwd, cpu))
-            say(f"  round {i + 1}: old {olds[-1]:.1f} ms, new {news[-1]:.1f} ms a frame")
+            # Each binary runs in its own source tree, so it finds its own assets.
+            ms = round_ms([("old", old, src), ("new", new, ROOT)], cpu, i % 2 == 1)
+            olds.append(ms["old"])
+            news.append(ms["new"])
+            say(f"  round {i + 1}: old {olds[-1]:.1f} ms, new {news[-1]:.1f} ms a frame ({news[-1] / olds[-1]:.2f}x)")
     except RuntimeError as e:
         return {"note": f"a sandbox run failed: {e}"}
     o, n = statistics.median(olds), statistics.median(news)

@@ -425,7 +425,8 @@ std::vector<Batch> Renderer::Impl::Batches(std::vector<size_t>& order, bool forS
     const DrawItem& d = items[i];
     // Shadows care only about the shape.
     if (forShadow) return std::make_tuple(d.meshId, uint64_t(0), 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    return std::make_tuple(d.meshId, d.textureId, (int(d.shader) * 2 + int(d.worldUV)) * 2 + int(d.splat != nullptr),
+    return std::make_tuple(d.meshId, d.textureId,
+                           ((int(d.shader) * 2 + int(d.worldUV)) * 2 + int(d.splat != nullptr)) * 2 + int(d.shadowed),
                            int(d.blend), d.cutoff,
                            d.texST.x, d.texST.y, d.texST.z, d.texST.w);
   };
@@ -539,6 +540,9 @@ void Renderer::Impl::RenderCamera(World& world, Camera& cam, Light* sun, RenderS
     const DrawItem& d = items[i];
     if (!(d.layerBit & cam.cullingMask) || !frustum.Sees(d.center, d.radius)) continue;
     items[i].viewDepth = glm::dot(d.center - camPos, camFwd);
+    // Past the end of the shadows' fade, or not receiving them, a surface is lit whatever the
+    // map holds: its program can leave the map's lookups out.
+    items[i].shadowed = d.instance.emission[3] > 0.5f && glm::length(d.center - camPos) - d.radius < l.fade.y;
     (d.decal ? decals : d.transparent ? transparent : opaque).push_back(i);
   }
   // The sky first, without a depth test: a software rasteriser fills its pixels for less than

@@ -36,6 +36,7 @@ struct DrawItem {
   Vec3 center{0};
   float radius = 0;
   float viewDepth = 0;  // along the current camera's forward axis (front-to-back order)
+  bool shadowed = true;  // takes shadows in the current camera's view: receives them and reaches into their range
   uint32_t layerBit = 1;
   bool castShadows = true;
   bool transparent = false;

@@ -24,8 +24,9 @@ uint32_t LitKey(const render_detail::DrawItem& item, const FrameLighting& l) {
   if (item.worldUV) key |= kWorldUV;
   if (item.blend == BlendMode::Cutout) key |= kCutout;
   if (item.splat) key |= kSplat;
-  // Unlit surfaces take no light, so they need no shadow lookups either.
-  if (item.shader != ShaderKind::Unlit && l.shadows) key |= uint32_t(l.shadowTaps == 1 ? 1 : l.shadowTaps == 2 ? 2 : 3) << kShadowShift;
+  // Unlit surfaces take no light, so they need no shadow lookups either; nor do those out of the
+  // shadows' reach.
+  if (item.shader != ShaderKind::Unlit && l.shadows && item.shadowed) key |= uint32_t(l.shadowTaps == 1 ? 1 : l.shadowTaps == 2 ? 2 : 3) << kShadowShift;
   key |= uint32_t(l.fogMode & 3) << kFogShift;
   return key;
 }

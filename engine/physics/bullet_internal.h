@@ -144,7 +144,10 @@ struct PhysicsBody {
   btTransform OwnerPose() const;
 };
 
-/// Wheels of one rigid body driving a btRaycastVehicle, sub-stepped by speed.
+/// Wheels of one rigid body driving a btRaycastVehicle, sub-stepped by speed. A car left
+/// standing on all its wheels with no motor running rests: Bullet stops moving it and its wheels
+/// stop probing until a touch, a push, game code moving it or a change of its motor, brakes or
+/// steering wakes it.
 class VehicleAction : public btActionInterface, public btVehicleRaycaster {
  public:
   VehicleAction(PhysicsBody& body, std::vector<WheelCollider*> wheels, btDynamicsWorld& world);
@@ -162,6 +165,14 @@ class VehicleAction : public btActionInterface, public btVehicleRaycaster {
 
  private:
   void ApplySettings(float subDt);
+  bool Driven() const;  // a wheel's motor runs
+  /// Each wheel's motor, brake and steering as the car comes to rest, and whether they are
+  /// unchanged since: a resting car is woken when it is asked for something else.
+  void RememberControls();
+  bool SameControls() const;
+  float _stillFor = 0;  // seconds standing still, undriven, on every wheel
+  bool _resting = false;
+  std::vector<float> _restControls;  // the controls it came to rest with
   float _threshold = 5;
   int _below = 5, _above = 1;
   float _subDt = 0.02f;

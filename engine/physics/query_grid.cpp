@@ -93,6 +93,7 @@ QueryGrid::Range& QueryGrid::RangeFor(const btBroadphaseProxy* p) {
   if (id >= _ranges.size()) {
     const size_t size = std::max(id + 1, _ranges.size() * 2);
     _ranges.resize(size);
+    _places.resize(size);
     _seen.resize(size, 0);
   }
   return _ranges[id];
@@ -137,6 +138,12 @@ void QueryGrid::Add(btBroadphaseProxy* p, Range& r) {
   CopyBox(e, p);
   e.shared = r.x0 != r.x1 || r.z0 != r.z1;
   e.proxy = p;
+  RangeFor(p);  // makes room for its places
+  std::vector<uint32_t>& places = _places[size_t(p->m_uniqueId)];
+  // Room at once for the four cells a small body straddles at most, so that walking across
+  // cells never reallocates.
+  if (places.capacity() < 4) places.reserve(4);
+  places.resize(size_t(r.x1 - r.x0 + 1) * size_t(r.z1 - r.z0 + 1));
   for (int z = r.z0; z <= r.z1; ++z)
     for (int x = r.x0; x <= r.x1; ++x) {
       uint32_t* head = Head(x, z);
@@ -147,6 +154,7 @@ void QueryGrid::Add(btBroadphaseProxy* p, Range& r) {
         *head = c;
       }
       Chunk& chunk = _chunks[*head];
+      PlaceOf(p, r, x, z) = *head * kChunkEntries + chunk.count;
       chunk.entries[chunk.count++] = e;
     }
 }
@@ -167,9 +175,8 @@ void QueryGrid::Refresh(const btBroadphaseProxy* p, const Range& r) {
   if (r.large) return;
   for (int z = r.z0; z <= r.z1; ++z)
     for (int x = r.x0; x <= r.x1; ++x)
-      ForEach(x, z, [p](Entry& e) {
-        if (e.proxy == p) CopyBox(e, p);
-      });
+      if (const uint32_t place = PlaceOf(p, r, x, z); place / kChunkEntries < _chunks.size())
+        CopyBox(_chunks[place / kChunkEntries].entries[place % kChunkEntries], p);
 }
 
 void QueryGrid::Drop(btBroadphaseProxy* p, const Range& r) {
@@ -184,23 +191,21 @@ void QueryGrid::Drop(btBroadphaseProxy* p, const Range& r) {
     for (int x = r.x0; x <= r.x1; ++x) {
       uint32_t* head = Head(x, z);
       if (!head || !*head) continue;
-      for (uint32_t c = *head; c; c = _chunks[c].next) {
-        Chunk& chunk = _chunks[c];
-        for (uint32_t i = 0; i < chunk.count; ++i) {
-          if (chunk.entries[i].proxy != p) continue;
-          // The first chunk's last entry fills the gap; an emptied first chunk goes back.
-          Chunk& first = _chunks[*head];
-          chunk.entries[i] = first.entries[--first.count];
-          if (first.count == 0) {
-            const uint32_t freed = *head;
-            *head = first.next;
-            first.next = _free;
-            _free = freed;
-          }
-          c = 0;
-          break;
-        }
-        if (!c) break;
+      const uint32_t place = PlaceOf(p, r, x, z);
+      Entry& gap = _chunks[place / kChunkEntries].entries[place % kChunkEntries];
+      // The first chunk's last entry fills the gap (and its body learns where it went); an
+      // emptied first chunk goes back to the pool.
+      Chunk& first = _chunks[*head];
+      const uint32_t last = *head * kChunkEntries + first.count - 1;
+      if (last != place) {
+        gap = first.entries[first.count - 1];
+        PlaceOf(gap.proxy, _ranges[size_t(gap.proxy->m_uniqueId)], x, z) = place;
+      }
+      if (--first.count == 0) {
+        const uint32_t freed = *head;
+        *head = first.next;
+        first.next = _free;
+        _free = freed;
       }
     }
 }

@@ -106,6 +106,13 @@ class QueryGrid {
   std::vector<Chunk> _chunks = std::vector<Chunk>(1);  // chunk 0 stands for none
   uint32_t _free = 0;                                  // the first free chunk
   std::vector<Range> _ranges;   // by proxy id
+  // By proxy id: where each of its entries sits, cell by cell (rows of its range), as chunk
+  // index * kChunkEntries + slot, so that a body moving within its cells rewrites its entries
+  // without looking for them among a crowd's.
+  std::vector<std::vector<uint32_t>> _places;
+  uint32_t& PlaceOf(const btBroadphaseProxy* p, const Range& r, int x, int z) {
+    return _places[size_t(p->m_uniqueId)][size_t(z - r.z0) * size_t(r.x1 - r.x0 + 1) + size_t(x - r.x0)];
+  }
   std::vector<uint32_t> _seen;  // by proxy id: the last query that offered it
   uint32_t _query = 0;
   std::vector<btBroadphaseProxy*> _large;  // too big for the grid, or outside its window

@@ -50,7 +50,8 @@ VehicleAction::VehicleAction(PhysicsBody& body, std::vector<WheelCollider*> whee
   ApplySettings(_subDt);
   _vehicle->resetSuspension();
   for (int i = 0; i < _vehicle->getNumWheels(); ++i) _vehicle->updateWheelTransform(i, false);
-  // A car that falls asleep would stop answering its wheels.
+  // Bullet never puts a car to sleep (it would stop answering its wheels): it rests on its own
+  // terms (updateAction).
   body.object->setActivationState(DISABLE_DEACTIVATION);
 }
 
@@ -89,8 +90,48 @@ void VehicleAction::ApplySettings(float subDt) {
   }
 }
 
+namespace {
+// Slower than this, undriven and on every wheel for kRestAfter seconds, a car rests.
+constexpr float kRestSpeed = 0.02f;  // m/s, and rad/s turning
+constexpr float kRestAfter = 1.0f;
+}  // namespace
+
+void VehicleAction::RememberControls() {
+  _restControls.clear();
+  for (const auto& h : _wheels)
+    if (const WheelCollider* w = h.Get()) _restControls.insert(_restControls.end(), {w->motorTorque, w->brakeTorque, w->steerAngle});
+}
+
+bool VehicleAction::SameControls() const {
+  size_t k = 0;
+  for (const auto& h : _wheels) {
+    const WheelCollider* w = h.Get();
+    if (!w) continue;
+    if (k + 3 > _restControls.size() || _restControls[k] != w->motorTorque || _restControls[k + 1] != w->brakeTorque ||
+        _restControls[k + 2] != w->steerAngle)
+      return false;
+    k += 3;
+  }
+  return k == _restControls.size();
+}
+
+bool VehicleAction::Driven() const {
+  for (const auto& h : _wheels)
+    if (const WheelCollider* w = h.Get(); w && w->motorTorque != 0) return true;
+  return false;
+}
+
 void VehicleAction::updateAction(btCollisionWorld*, btScalar dt) {
-  float speed = _body.object->getLinearVelocity().length();
+  btRigidBody& body = *_body.object;
+  if (_resting) {
+    // Still asleep and asked for nothing new: nothing to do. Otherwise it answers its wheels again.
+    if (body.getActivationState() == ISLAND_SLEEPING && SameControls()) return;
+    _resting = false;
+    _stillFor = 0;
+    body.forceActivationState(DISABLE_DEACTIVATION);
+    body.activate(true);
+  }
+  float speed = body.getLinearVelocity().length();
   int steps = std::max(1, SubstepsFor(speed));
   _subDt = dt / float(steps);
   // The wheels run before the step: they see the velocity gravity is about to give, so a braked
@@ -103,6 +144,19 @@ void VehicleAction::updateAction(btCollisionWorld*, btScalar dt) {
     _vehicle->updateVehicle(_subDt);
   }
   chassis.setLinearVelocity(chassis.getLinearVelocity() - fall);
+
+  // Standing still: the wheels' push has just cancelled the velocity the step's gravity brings.
+  bool still = !Driven() && (chassis.getLinearVelocity() + fall).length() < kRestSpeed &&
+               chassis.getAngularVelocity().length() < kRestSpeed;
+  for (int i = 0; still && i < _vehicle->getNumWheels(); ++i) still = _vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact;
+  _stillFor = still ? _stillFor + float(dt) : 0;
+  if (_stillFor >= kRestAfter) {
+    _resting = true;
+    chassis.setLinearVelocity(btVector3(0, 0, 0));
+    chassis.setAngularVelocity(btVector3(0, 0, 0));
+    chassis.forceActivationState(ISLAND_SLEEPING);
+    RememberControls();
+  }
 }
 
 void* VehicleAction::castRay(const btVector3& from, const btVector3& to,

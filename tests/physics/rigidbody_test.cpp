@@ -150,6 +150,20 @@ TEST_F(RigidbodyTest, SleepingBodiesStayPutUntilWoken) {
   EXPECT_FALSE(rb->IsSleeping());
   Steps(10);
   EXPECT_LT(rb->transform().position().y, 4.9f);
+
+  // A shot (a force at a point) or a blast wakes a sleeping body: it moves at once.
+  for (int push = 0; push < 2; ++push) {
+    Rigidbody* hit = Ball(push ? "blasted" : "shot", Vec3(10 + 5 * push, 5, 0));
+    hit->useGravity = false;
+    Steps(1);
+    hit->Sleep();
+    ASSERT_TRUE(hit->IsSleeping()) << push;
+    if (push) hit->AddExplosionForce(500, Vec3(8, 5, 0), 10);
+    else hit->AddForceAtPosition(Vec3(500, 0, 0), Vec3(9.5f, 5, 0));
+    EXPECT_FALSE(hit->IsSleeping()) << push;
+    Steps(5);
+    EXPECT_GT(hit->transform().position().x, 10 + 5 * push + 0.01f) << push;
+  }
 }
 
 TEST_F(RigidbodyTest, ChildCollidersFormOneCompoundThatRestsOnItsLowestPart) {

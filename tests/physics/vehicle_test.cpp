@@ -143,5 +143,42 @@ TEST_F(VehicleTest, BrakesHoldTheCarOnASlope) {
   }
 }
 
+TEST_F(VehicleTest, AParkedCarRestsUntilAMotorAPushOrAMoveWakesIt) {
+  Ground();
+  Car car = MakeCar(Vec3(0, 1, 0));
+  car.Brake(3000);
+  Seconds(3);
+  EXPECT_TRUE(car.rb->IsSleeping()) << "standing on its wheels, undriven";
+  const Vec3 parked = car.body->transform().position();
+  Seconds(2);
+  EXPECT_EQ(car.body->transform().position(), parked) << "at rest it stays exactly where it stood";
+
+  // Its motor wakes it and it drives off.
+  car.Brake(0);
+  car.Motor(800);
+  Seconds(1);
+  EXPECT_FALSE(car.rb->IsSleeping());
+  EXPECT_GT(car.body->transform().position().z, parked.z + 0.5f);
+  car.Motor(0);
+  car.Brake(3000);
+  Seconds(3);
+  ASSERT_TRUE(car.rb->IsSleeping());
+
+  // A shove (a shot, a blast) wakes it: it rolls back onto its wheels and rests again.
+  car.rb->AddForceAtPosition(Vec3(0, 0, 6e5f), car.body->transform().position() + Vec3(0, 0.3f, 0));
+  Seconds(0.1f);
+  EXPECT_FALSE(car.rb->IsSleeping());
+  Seconds(4);
+  EXPECT_TRUE(car.rb->IsSleeping());
+  EXPECT_NEAR(car.body->transform().up().y, 1, 0.01f);
+
+  // Game code putting it somewhere else wakes it too; it settles there on its wheels.
+  car.body->transform().SetPosition(Vec3(20, 1.5f, 0));
+  Seconds(3);
+  EXPECT_NEAR(car.body->transform().position().x, 20, 0.05f);
+  EXPECT_LT(car.body->transform().position().y, 1.2f) << "came down onto its wheels";
+  EXPECT_TRUE(car.rb->IsSleeping());
+}
+
 }  // namespace
 }  // namespace rf

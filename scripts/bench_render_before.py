@@ -117,7 +117,7 @@ def round_ms(games, cpu, flip):
     return {name: (seconds[name, LONG] - seconds[name, SHORT]) / (LONG - SHORT) * 1000 for name, _, _ in games}
 
 
-def measure(build_dir, cpu, rounds=3, jobs=None):
+def measure(build_dir, cpu, rounds=5, jobs=None):
     """{"old_ms", "new_ms", "ratio", "rounds"} or {"note"} saying why there is no side-by-side."""
     new = os.path.abspath(os.path.join(build_dir, "rimfire"))
     if not os.access(new, os.X_OK):
@@ -150,7 +150,7 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("build", nargs="?", default="build/default")
     p.add_argument("--cpu", default=os.environ.get("BENCH_CPU", "2"))
-    p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--rounds", type=int, default=5)
     a = p.parse_args()
     r = measure(a.build, None if a.cpu in ("", "none") else a.cpu, a.rounds)
     if "note" in r:

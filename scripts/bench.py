@@ -136,9 +136,13 @@ def summary(r):
         if not default or "ratio" in before:  # else the target row above is this one
             row(f"sandbox software frame, {level} (benchmark) / the fixed figure from before", get(soft, "cpu_ms"),
                 get(soft, "today_cpu_ms"))
-        # The sky's target is about the default look; at cheaper levels its share grows.
-        row(f"sandbox software frame, {level}: sky share", get(soft, "sky_share"), get(soft, "today_sky_share"),
-            "< 0.1" if default else "-", 0.1 if default else None, on="ours", unit="")
+        # The sky's target is about the default look; at cheaper levels its share grows. The share
+        # is what the sky adds to whole frames (pairs of frames with and without it); the pass
+        # timing's figure, which also counts the waits it puts between passes, is beside it.
+        row(f"sandbox software frame, {level}: sky share of whole frames", get(soft, "sky_share"),
+            get(soft, "today_sky_share"), "< 0.1" if default else "-", 0.1 if default else None, on="ours", unit="")
+        row(f"sandbox software frame, {level}: sky pass share (pass timing)", get(soft, "sky_pass_share"), None,
+            on="ours", unit="")
 
     web = r.get("web")
     if web:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "game/boot.h"
 
@@ -28,7 +29,9 @@ constexpr double kTodaySkyShare = 0.34;
 constexpr double kTodayShadowShare = 0.105;
 
 constexpr int kWarmUp = 60;    // scene load, first uploads, the sky's bake, the player settling
-constexpr int kMeasured = 120;  // frames timed whole, then as many again timed pass by pass
+constexpr int kMeasured = 120;
+// Then pairs of frames with and without the sky.
+constexpr int kSkyPairs = 150;  // frames timed whole, then as many again timed pass by pass
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -69,19 +72,19 @@ void BM_SandboxFrameSoftware(benchmark::State& state) {
   o.offscreen = true;
   o.scene = "sandbox";
   o.dt = 1.0f / 60;
-  o.frames = kWarmUp + 2 * kMeasured;
+  o.frames = kWarmUp + 2 * kMeasured + kSkyPairs * 2;
   o.prefs = prefs.string();
   o.width = 1280;
   o.height = 720;
 
   const auto quality = rf::ShadowQuality(state.range(0));
   state.SetLabel(std::string("shadows ") + rf::ShadowQualityName(quality));
-  std::vector<double> frameMs, cpuMs, timedFrameMs;
+  std::vector<double> frameMs, cpuMs, timedFrameMs, skyCostMs, pairMs;
   rf::PassTimes passes;
   for (auto _ : state) {
     rf::App app(o);
     rimfire::Boot(app);
-    double last = 0, lastCpu = 0;
+    double last = 0, lastCpu = 0, withSky = 0;
     app.frameBoundary.push_back([&](rf::App& a) {
       // Frames follow each other as fast as they go.
       a.world().time().targetFrameRate = 0;
@@ -95,7 +98,23 @@ void BM_SandboxFrameSoftware(benchmark::State& state) {
         frameMs.push_back((now - last) * 1000);
         cpuMs.push_back((cpu - lastCpu) * 1000);
       }
-      if (f > kWarmUp + kMeasured && r) {
+      // Last, frames in pairs, the first of each with the sky and the second without: what the
+      // sky adds to a whole frame, side by side with a frame a moment later (a busy machine
+      // moves both alike), and without the pass timing's waits between passes.
+      const long pairFrame = f - (kWarmUp + 2 * kMeasured);
+      if (pairFrame > 0) {
+        const double ms = (cpu - lastCpu) * 1000;
+        if (pairFrame % 2 == 1) {
+          withSky = ms;
+        } else {
+          skyCostMs.push_back(withSky - ms);
+          pairMs.push_back(withSky);
+        }
+      }
+      if (pairFrame >= 0)
+        if (rf::Camera* cam = rf::Camera::Main(a.world()))
+          cam->clearFlags = pairFrame % 2 == 0 ? rf::CameraClear::Sky : rf::CameraClear::SolidColor;
+      if (f > kWarmUp + kMeasured && f <= kWarmUp + 2 * kMeasured && r) {
         timedFrameMs.push_back((cpu - lastCpu) * 1000);
         const rf::PassTimes& p = r->stats().ms;
         passes.shadow += p.shadow, passes.opaque += p.opaque, passes.sky += p.sky;
@@ -103,7 +122,7 @@ void BM_SandboxFrameSoftware(benchmark::State& state) {
       }
       if (r) {
         r->SetShadowQuality(quality);
-        r->SetPassTiming(f >= kWarmUp + kMeasured, /*threadCpuTime=*/true);
+        r->SetPassTiming(f >= kWarmUp + kMeasured && f < kWarmUp + 2 * kMeasured, /*threadCpuTime=*/true);
       }
       last = now;
       lastCpu = cpu;
@@ -124,7 +143,10 @@ void BM_SandboxFrameSoftware(benchmark::State& state) {
   state.counters["frame_ms"] = median;
   state.counters["p95_ms"] = Percentile(frameMs, 0.95);
   state.counters["cpu_ms"] = cpuMedian;
-  state.counters["sky_share"] = share(passes.sky);
+  state.counters["sky_pass_share"] = share(passes.sky);
+  // The sky's cost in whole frames, from the pairs: the median difference over the median frame.
+  const double frameWithSky = Percentile(pairMs, 0.5);
+  state.counters["sky_share"] = frameWithSky > 0 ? std::max(0.0, Percentile(skyCostMs, 0.5)) / frameWithSky : 0;
   state.counters["shadow_share"] = share(passes.shadow);
   state.counters["opaque_share"] = share(passes.opaque);
   state.counters["ui_share"] = share(passes.overlays);

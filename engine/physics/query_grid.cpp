@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace rf::detail {
 namespace {
@@ -68,23 +69,31 @@ void CopyBox(QueryGridEntry& e, const btBroadphaseProxy* p) {
 
 bool InMask(const btBroadphaseProxy* p, uint32_t mask) { return (uint32_t(p->m_collisionFilterGroup) & mask) != 0; }
 
+/// The cells the box lo-hi covers on the ground plane, widened by `pad`; none for a box out past
+/// kFar (or not a number), which no cell holds.
+struct Cells {
+  int x0, z0, x1, z1;
+  int64_t count() const { return int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1); }
+};
+std::optional<Cells> CellsOf(const btVector3& lo, const btVector3& hi, float pad = 0) {
+  for (float v : {float(lo.x()), float(lo.z()), float(hi.x()), float(hi.z())})
+    if (!(std::abs(v) < kFar)) return std::nullopt;
+  return Cells{CellOf(float(lo.x()) - pad), CellOf(float(lo.z()) - pad), CellOf(float(hi.x()) + pad),
+               CellOf(float(hi.z()) + pad)};
+}
+
 }  // namespace
 
 QueryGrid::Range QueryGrid::RangeOf(const btBroadphaseProxy* p) {
   Range r;
   r.present = true;
-  const btVector3& lo = p->m_aabbMin;
-  const btVector3& hi = p->m_aabbMax;
-  for (float v : {float(lo.x()), float(lo.z()), float(hi.x()), float(hi.z())})
-    if (!(std::abs(v) < kFar)) {
-      r.large = true;
-      return r;
-    }
-  r.x0 = CellOf(float(lo.x()) - kPad);
-  r.z0 = CellOf(float(lo.z()) - kPad);
-  r.x1 = CellOf(float(hi.x()) + kPad);
-  r.z1 = CellOf(float(hi.z()) + kPad);
-  r.large = int64_t(r.x1 - r.x0 + 1) * int64_t(r.z1 - r.z0 + 1) > kMaxBodyCells;
+  const auto cells = CellsOf(p->m_aabbMin, p->m_aabbMax, kPad);
+  if (!cells) {
+    r.large = true;
+    return r;
+  }
+  r.x0 = cells->x0, r.z0 = cells->z0, r.x1 = cells->x1, r.z1 = cells->z1;
+  r.large = cells->count() > kMaxBodyCells;
   return r;
 }
 
@@ -309,11 +318,8 @@ bool QueryGrid::Sweep(const btVector3& from, const btVector3& to, const btVector
   hi.setMax(to);
   lo += boxMin;
   hi += boxMax;
-  for (float v : {float(lo.x()), float(lo.z()), float(hi.x()), float(hi.z())})
-    if (!(std::abs(v) < kFar)) return false;
-  const int x0 = CellOf(float(lo.x())), z0 = CellOf(float(lo.z())), x1 = CellOf(float(hi.x())),
-            z1 = CellOf(float(hi.z()));
-  if (int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) > kMaxBoxCells) return false;
+  const auto cells = CellsOf(lo, hi);
+  if (!cells || cells->count() > kMaxBoxCells) return false;
   NextQuery();
   const btVector3 d = to - from;
   // A box swept along the segment meets another box where the segment meets that box grown by
@@ -328,8 +334,8 @@ bool QueryGrid::Sweep(const btVector3& from, const btVector3& to, const btVector
   };
   for (btBroadphaseProxy* p : _large)
     if (InMask(p, mask) && segment.Meets(p->m_aabbMin - boxMax, p->m_aabbMax - boxMin)) cb.process(p);
-  for (int z = z0; z <= z1; ++z)
-    for (int x = x0; x <= x1; ++x)
+  for (int z = cells->z0; z <= cells->z1; ++z)
+    for (int x = cells->x0; x <= cells->x1; ++x)
       ForEach(x, z, [&](const Entry& e) {
         if ((e.group & mask) && meets(e.lo, e.hi) && !Seen(e)) cb.process(e.proxy);
       });
@@ -337,18 +343,15 @@ bool QueryGrid::Sweep(const btVector3& from, const btVector3& to, const btVector
 }
 
 bool QueryGrid::Box(const btVector3& lo, const btVector3& hi, uint32_t mask, btBroadphaseAabbCallback& cb) {
-  for (float v : {float(lo.x()), float(lo.z()), float(hi.x()), float(hi.z())})
-    if (!(std::abs(v) < kFar)) return false;
-  const int x0 = CellOf(float(lo.x())), z0 = CellOf(float(lo.z())), x1 = CellOf(float(hi.x())),
-            z1 = CellOf(float(hi.z()));
-  if (int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) > kMaxBoxCells) return false;
+  const auto cells = CellsOf(lo, hi);
+  if (!cells || cells->count() > kMaxBoxCells) return false;
   NextQuery();
   for (btBroadphaseProxy* p : _large)
     if (InMask(p, mask) && BoxesOverlap(lo, hi, p->m_aabbMin, p->m_aabbMax)) cb.process(p);
   const float l[3] = {float(lo.x()), float(lo.y()), float(lo.z())};
   const float h[3] = {float(hi.x()), float(hi.y()), float(hi.z())};
-  for (int z = z0; z <= z1; ++z)
-    for (int x = x0; x <= x1; ++x)
+  for (int z = cells->z0; z <= cells->z1; ++z)
+    for (int x = cells->x0; x <= cells->x1; ++x)
       ForEach(x, z, [&](const Entry& e) {
         if ((e.group & mask) && e.lo[0] <= h[0] && l[0] <= e.hi[0] && e.lo[1] <= h[1] && l[1] <= e.hi[1] &&
             e.lo[2] <= h[2] && l[2] <= e.hi[2] && !Seen(e))

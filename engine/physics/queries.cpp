@@ -15,6 +15,44 @@ using detail::PhysicsBody;
 
 constexpr float kLongest = 1e5f;  // what an unlimited cast means, metres
 
+/// Where the segment p + t d (t in 0..1) enters the capsule whose core runs along the unit
+/// `axis` from -half to half about the origin, with radius r: true with t and the outward normal
+/// (of length one at the surface), false for a miss, nullopt when it starts inside.
+std::optional<bool> SegmentIntoCapsule(const btVector3& p, const btVector3& d, const btVector3& axis, float half,
+                                       float r, float& t, btVector3& n) {
+  auto along = [&](const btVector3& v) { return float(v.dot(axis)); };
+  if ((p - axis * std::clamp(along(p), -half, half)).length2() <= r * r) return std::nullopt;
+  float best = 2;
+  // The side: the segment against the endless cylinder, kept where it lies between the ends.
+  const btVector3 pa = p - axis * along(p), da = d - axis * along(d);
+  const float a = float(da.length2()), b = float(pa.dot(da)), c = float(pa.length2()) - r * r;
+  if (a > 1e-12f && c > 0) {
+    const float disc = b * b - a * c;
+    if (disc >= 0) {
+      const float tc = (-b - std::sqrt(disc)) / a;
+      if (tc >= 0 && tc <= 1 && std::abs(along(p + d * tc)) <= half) {
+        best = tc;
+        n = (pa + da * tc) / r;
+      }
+    }
+  }
+  // The ends: spheres about the core's end points.
+  for (float end : {-half, half}) {
+    const btVector3 o = p - axis * end;
+    const float ea = float(d.length2()), eb = float(o.dot(d)), ec = float(o.length2()) - r * r;
+    const float disc = eb * eb - ea * ec;
+    if (ea < 1e-12f || disc < 0) continue;
+    const float te = (-eb - std::sqrt(disc)) / ea;
+    if (te >= 0 && te < best) {
+      best = te;
+      n = (o + d * te) / r;
+    }
+  }
+  if (best > 1) return false;
+  t = best;
+  return true;
+}
+
 bool HitsTriggers(QueryTriggerInteraction q) {
   return q == QueryTriggerInteraction::Collide ||
          (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
@@ -314,36 +352,10 @@ std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& chil
     }
     case ColliderShape::Kind::Capsule: {
       auto& cap = static_cast<const btCapsuleShape&>(*child.btShape);
-      const int k = cap.getUpAxis();
-      const float half = cap.getHalfHeight(), r = cap.getRadius();
-      btVector3 pa = p, da = d;  // across the axis
-      pa[k] = 0;
-      da[k] = 0;
-      const float a = da.length2(), b = pa.dot(da), c = pa.length2() - r * r;
-      if (c <= 0 && std::abs(float(p[k])) <= half) return std::nullopt;  // starts inside the core
-      if (a > 1e-12f && c > 0) {
-        const float disc = b * b - a * c;
-        if (disc >= 0) {
-          const float tc = (-b - std::sqrt(disc)) / a;
-          if (tc >= 0 && tc <= 1 && std::abs(float(p[k] + d[k] * tc)) <= half) {
-            t = tc;
-            n = (pa + da * tc) / r;
-          }
-        }
-      }
-      for (float end : {-half, half}) {
-        btVector3 c0(0, 0, 0);
-        c0[k] = end;
-        float te = 2;
-        btVector3 ne;
-        auto hit = sphere(c0, r, te, ne);
-        if (!hit) return std::nullopt;
-        if (*hit && te < t) {
-          t = te;
-          n = ne;
-        }
-      }
-      if (t > 1) return false;
+      btVector3 axis(0, 0, 0);
+      axis[cap.getUpAxis()] = 1;
+      auto hit = SegmentIntoCapsule(p, d, axis, cap.getHalfHeight(), cap.getRadius(), t, n);
+      if (!hit || !*hit) return hit;
       break;
     }
     default: return std::nullopt;
@@ -488,37 +500,12 @@ std::optional<bool> SweepOntoRound(const PhysicsBody& body, const btConvexShape&
   const btVector3 centre = pose.getOrigin();
   const btVector3 p = from.getOrigin() - centre;
   const btVector3 d = to.getOrigin() - from.getOrigin();
-  auto along = [&](const btVector3& v) { return float(v.dot(axis)); };
-  auto nearestOnCore = [&](const btVector3& v) { return axis * std::clamp(along(v), -half, half); };
-  if ((p - nearestOnCore(p)).length2() <= radius * radius) return std::nullopt;  // starts touching
   float t = 2;
   btVector3 n(0, 0, 0);
-  // The side: the ray against the infinite cylinder, kept where it lies between the ends.
-  const btVector3 pa = p - axis * along(p), da = d - axis * along(d);
-  const float a = float(da.length2()), b = float(pa.dot(da)), c = float(pa.length2()) - radius * radius;
-  if (a > 1e-12f && c > 0) {
-    const float disc = b * b - a * c;
-    if (disc >= 0) {
-      const float tc = (-b - std::sqrt(disc)) / a;
-      if (tc >= 0 && tc <= 1 && std::abs(along(p + d * tc)) <= half) {
-        t = tc;
-        n = (pa + da * tc) / radius;
-      }
-    }
-  }
-  // The ends: spheres about the core's end points.
-  for (float end : {-half, half}) {
-    const btVector3 o = p - axis * end;
-    const float ea = float(d.length2()), eb = float(o.dot(d)), ec = float(o.length2()) - radius * radius;
-    const float disc = eb * eb - ea * ec;
-    if (ea < 1e-12f || disc < 0) continue;
-    const float te = (-eb - std::sqrt(disc)) / ea;
-    if (te >= 0 && te < t) {
-      t = te;
-      n = (o + d * te) / radius;
-    }
-  }
-  if (t > 1) return false;
+  // Starting inside is starting to touch: Bullet decides those.
+  auto hit = SegmentIntoCapsule(p, d, axis, half, radius, t, n);
+  if (!hit || !*hit) return hit;
+  auto along = [&](const btVector3& v) { return float(v.dot(axis)); };
   fraction = t;
   normal = n.normalized();
   // Where the two surfaces meet: the target's radius out along the normal from the nearest point

@@ -237,6 +237,15 @@ void PhysicsSystem::Impl::ApplyRigidSettings(detail::PhysicsBody& b) {
 void PhysicsSystem::Impl::AddToWorld(detail::PhysicsBody& b) {
   if (b.inWorld) return;
   if (b.kind == detail::BodyKind::Character && !b.detectCollisions) return;
+  if (b.kind == detail::BodyKind::Character || b.kind == detail::BodyKind::Trigger) {
+    // Movers and triggers are placed by game code and carry no velocity of their own into the
+    // solver (a mover's move leaves it none): kept out of the step's lists of moving bodies, the
+    // step never visits them.
+    dynamics->addCollisionObject(b.object.get(), int(b.layerBits), -1);
+    b.object->setActivationState(DISABLE_DEACTIVATION);
+    b.inWorld = true;
+    return;
+  }
   dynamics->addRigidBody(b.object.get(), int(b.layerBits), -1);
   if (b.kind == detail::BodyKind::Rigid && !b.kinematic) {
     // addRigidBody sets world gravity on every dynamic body.
@@ -249,7 +258,7 @@ void PhysicsSystem::Impl::AddToWorld(detail::PhysicsBody& b) {
 
 void PhysicsSystem::Impl::RemoveFromWorld(detail::PhysicsBody& b) {
   if (!b.inWorld) return;
-  dynamics->removeRigidBody(b.object.get());
+  dynamics->removeCollisionObject(b.object.get());
   b.inWorld = false;
 }
 

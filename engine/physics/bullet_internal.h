@@ -105,6 +105,9 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void updateAabbs() override;
+  /// Bullet's, over the bodies that move in the step only (Bullet's own visits every body of
+  /// the world, movers and triggers too).
+  void saveKinematicState(btScalar timeStep) override;
   /// Bullet's updateSingleAabb, skipped for a kinematic body whose box has not changed.
   void UpdateAabb(btCollisionObject* o);
 };

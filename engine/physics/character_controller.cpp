@@ -84,6 +84,15 @@ struct PushOut : btCollisionWorld::ContactResultCallback {
   }
 };
 
+/// Puts a mover's capsule at `pos`, upright. The pose alone is written: Bullet's count of a body's
+/// changes (kept for its users, read by nothing here) and the pose of the last step (movers carry
+/// no velocity into the step) sit in cache lines a move need not touch.
+void Place(btCollisionObject& o, Vec3 pos) {
+  btTransform& pose = o.getWorldTransform();
+  pose.setBasis(btMatrix3x3::getIdentity());
+  pose.setOrigin(ToBt(pos));
+}
+
 enum class Pass { Up, Side, Down };
 
 class Mover {
@@ -105,7 +114,7 @@ class Mover {
   Vec3 Depenetrate(Vec3 pos) {
     btRigidBody& o = *_body.object;
     for (int i = 0; i < 4; ++i) {
-      o.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
+      Place(o, pos);
       PushOut push;
       push.self = &o;
       push.mask = _mask;
@@ -308,8 +317,7 @@ uint32_t CharacterController::Move(Vec3 motion) {
   _velocity = dt > 0 ? delta / dt : Vec3(0);
   _flags = flags;
   t.SetPosition(t.position() + delta);
-  body->object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
-  body->object->setInterpolationWorldTransform(body->object->getWorldTransform());
+  Place(*body->object, pos);
   if (body->inWorld) impl.dynamics->UpdateAabb(body->object.get());
   body->syncedVersion = t.version();
   return flags;

@@ -227,13 +227,22 @@ void Broadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, bt
 // ---------------------------------------------------------------- world
 
 void DynamicsWorld::updateAabbs() {
-  for (int i = 0; i < m_collisionObjects.size(); ++i) {
-    btCollisionObject* o = m_collisionObjects[i];
-    // A mover's box is pushed by its own moves and a kinematic body's by the pose sync, whenever
-    // game code moves them: the step never does.
-    const PhysicsBody* b = static_cast<const PhysicsBody*>(o->getUserPointer());
-    if (b && (b->kind == BodyKind::Character || (b->kind == BodyKind::Rigid && b->kinematic))) continue;
+  // Only dynamic bodies move in the step. A mover's box is pushed by its own moves, and a
+  // kinematic body's or a trigger's by the pose sync, whenever game code moves them; static
+  // bodies are never active.
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* o = m_nonStaticRigidBodies[i];
+    if (o->isStaticOrKinematicObject()) continue;
     if (m_forceUpdateAllAabbs || o->isActive()) UpdateAabb(o);
+  }
+}
+
+void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+  // Kinematic rigid bodies, for the velocity they carry into contacts; their kinematic flag only
+  // changes by leaving the world and coming back (ApplyRigidSettings), so the list is current.
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* o = m_nonStaticRigidBodies[i];
+    if (o->isKinematicObject() && o->getActivationState() != ISLAND_SLEEPING) o->saveKinematicState(timeStep);
   }
 }
 

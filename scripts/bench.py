@@ -92,8 +92,16 @@ def summary(r):
             row(f"crowd {v} @{n} (against the peer)" if get(name, "peer_ms") else f"crowd {v} @{n}", get(name),
                 get(name, "peer_ms"), f"<= {limit} ms" if limit else "-", limit, on="ours")
         grow = v == "full"
-        row(f"crowd {v} growth 400/200", get(f"BM_CrowdStress/{v}/400"), get(f"BM_CrowdStress/{v}/200"),
-            "<= 2.1x" if grow else "-", 2.1 if grow else None)
+        # The growth from the two crowds run in turn (BM_CrowdGrowth), then from the figures
+        # above, taken apart; beside them, from the median frame of each least disturbed run, as
+        # the peer's were.
+        g = f"BM_CrowdGrowth/{v}"
+        if get(g) is not None:
+            row(f"crowd {v} growth 400/200 (run in turn)", get(g, "ms_400"), get(g, "ms_200"),
+                "<= 2.1x" if grow else "-", 2.1 if grow else None)
+            row(f"crowd {v} growth 400/200 (run in turn, run medians)", get(g, "run_median_growth"), 1.0, unit="")
+        row(f"crowd {v} growth 400/200 (figures above)", get(f"BM_CrowdStress/{v}/400"),
+            get(f"BM_CrowdStress/{v}/200"))
     b = r.get("BM_CrowdStress/full/200")
     if b:
         rows.append(("crowd full @200 counters", f"sees {b.get('sees', 0):.0f} hears {b.get('hears', 0):.0f} "

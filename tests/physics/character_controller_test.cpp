@@ -189,6 +189,19 @@ TEST_F(CharacterControllerTest, CollisionsSwitchOffAndTheColliderDisables) {
   EXPECT_FALSE(rayHitsCharacter());
 }
 
+TEST_F(CharacterControllerTest, ATeleportedCharacterCarriesNoSpeedIntoACrateItLandsAgainst) {
+  Floor();
+  Rigidbody* crate = Box("crate", Vec3(0, 0.5f, 0), Vec3(1))->AddComponent<Rigidbody>();
+  crate->mass = 20;
+  CharacterController* cc = Character(Vec3(-12, 0, 0));
+  Steps(30);  // the crate settles
+  // Put down (game code, not a move) just touching the crate's side, 12 m from where it stood.
+  cc->transform().SetPosition(Vec3(-0.99f, 0, 0));
+  Steps(10);
+  EXPECT_LT(glm::length(crate->velocity()), 0.5f);
+  EXPECT_NEAR(crate->transform().position().x, 0, 0.05f);
+}
+
 TEST_F(CharacterControllerTest, StopsWithinASkinOfPeopleAndBallsItWalksInto) {
   // Head on and glancing, into another person (an upright capsule), one lying on the ground and
   // a ball: stopped short of them by at most the skin, and a glancing walk slides round.

@@ -99,7 +99,8 @@ def summary(r):
         if get(g) is not None:
             row(f"crowd {v} growth 400/200 (run in turn)", get(g, "ms_400"), get(g, "ms_200"),
                 "<= 2.1x" if grow else "-", 2.1 if grow else None)
-            row(f"crowd {v} growth 400/200 (run in turn, run medians)", get(g, "run_median_growth"), 1.0, unit="")
+            row(f"crowd {v} growth 400/200 (run in turn, run medians)", get(g, "run_median_ms_400"),
+                get(g, "run_median_ms_200"))
         row(f"crowd {v} growth 400/200 (figures above)", get(f"BM_CrowdStress/{v}/400"),
             get(f"BM_CrowdStress/{v}/200"))
     b = r.get("BM_CrowdStress/full/200")

@@ -162,6 +162,8 @@ void BM_CrowdGrowth(benchmark::State& state, StressVariant variant) {
   state.counters["ms_200"] = small.ms();
   state.counters["ms_400"] = large.ms();
   state.counters["growth"] = large.ms() / small.ms();
+  state.counters["run_median_ms_200"] = small.runMedian;
+  state.counters["run_median_ms_400"] = large.runMedian;
   state.counters["run_median_growth"] = large.runMedian / small.runMedian;
 }
 

@@ -29,9 +29,8 @@ constexpr double kTodaySkyShare = 0.34;
 constexpr double kTodayShadowShare = 0.105;
 
 constexpr int kWarmUp = 60;    // scene load, first uploads, the sky's bake, the player settling
-constexpr int kMeasured = 120;
-// Then pairs of frames with and without the sky.
-constexpr int kSkyPairs = 150;  // frames timed whole, then as many again timed pass by pass
+constexpr int kMeasured = 120;  // frames timed whole, then as many again timed pass by pass
+constexpr int kSkyPairs = 150;  // then pairs of frames with and without the sky
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -317,28 +317,21 @@ std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& chil
                                  const btVector3& to, float& fraction, btVector3& normal);
 /// For closest-hit ray callbacks, from needsCollision: meets a one-shape box, sphere or capsule
 /// in closed form (keeping a closer hit); false when Bullet has to test the body itself.
+bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o);
 /// Bullet's convexSweepTest for a shape that moves without turning (`from` and `to` share a
 /// rotation), as every sweep of ours does, without its work on the turn: on the layers `mask`
 /// takes.
 void SweepWithoutTurning(Broadphase& broadphase, const btConvexShape& cast, const btTransform& from,
                          const btTransform& to, btCollisionWorld::ConvexResultCallback& result, uint32_t mask);
-/// True when the convex `cast` swept from `from` to `to` stays clear of the one-shape box `body`
-/// by more than Bullet's contact tolerance (a capsule walking just above level ground): no hit,
-/// and no need for Bullet's iterative cast. False when it may touch, or `body` is no such box.
-bool SweepMissesBox(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from, const btTransform& to);
-/// An upright capsule or a sphere swept onto a one-shape sphere or capsule lying the same way
-/// (one person walking into another), worked out in closed form: true with the fraction, world
-/// normal and contact point, false for a miss; nullopt for every other case and for a cast that
-/// starts touching (Bullet decides those).
-std::optional<bool> SweepOntoRound(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from,
+/// The convex `cast` swept from `from` to `to` against the one-shape `body`, worked out in closed
+/// form where that can be done: a sphere or a capsule along the motion straight onto the face
+/// ahead of a box (every fall onto level ground), a sweep that stays clear of a box by more than
+/// Bullet's contact tolerance (a walk just above level ground), and an upright capsule or a
+/// sphere onto a sphere or capsule lying the same way (one person walking into another). True
+/// with the fraction, world normal and contact point; false for a miss; nullopt when Bullet has
+/// to sweep against the body itself (every other case, and casts that start touching).
+std::optional<bool> SweepPrimitive(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from,
                                    const btTransform& to, float& fraction, btVector3& normal, btVector3& point);
-bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o);
-/// A sphere, or a capsule lying along the motion, swept straight along an axis of the one-shape
-/// box `body` onto the face ahead, its leading end centred over that face: true with the
-/// fraction, world normal and contact point, false when it stops short; nullopt for every
-/// other case (Bullet decides those).
-std::optional<bool> SweepOntoBoxFace(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from,
-                                     const btTransform& to, float& fraction, btVector3& normal, btVector3& point);
 }  // namespace detail
 
 }  // namespace rf

@@ -42,10 +42,7 @@ struct MoverSweep : btCollisionWorld::ConvexResultCallback {
     // and people walking into each other are two upright capsules: all worked out in closed form.
     float fraction = 1;
     btVector3 n, p;
-    const PhysicsBody& body = *PhysicsSystem::Impl::BodyOf(o);
-    auto hit = detail::SweepOntoBoxFace(body, *shape, from, to, fraction, n, p);
-    if (!hit && detail::SweepMissesBox(body, *shape, from, to)) return false;
-    if (!hit) hit = detail::SweepOntoRound(body, *shape, from, to, fraction, n, p);
+    auto hit = detail::SweepPrimitive(*PhysicsSystem::Impl::BodyOf(o), *shape, from, to, fraction, n, p);
     if (!hit) return true;
     if (*hit && fraction < m_closestHitFraction) {
       btCollisionWorld::LocalConvexResult r(o, nullptr, n, p, fraction);

@@ -199,9 +199,7 @@ struct SweepQuery : btCollisionWorld::ConvexResultCallback {
     // A ground check straight down onto a level box: met in closed form.
     float fraction = 1;
     btVector3 normal, point;
-    auto hit = detail::SweepOntoBoxFace(*b, *shape, fromPose, toPose, fraction, normal, point);
-    if (!hit && detail::SweepMissesBox(*b, *shape, fromPose, toPose)) return false;
-    if (!hit) hit = detail::SweepOntoRound(*b, *shape, fromPose, toPose, fraction, normal, point);
+    auto hit = detail::SweepPrimitive(*b, *shape, fromPose, toPose, fraction, normal, point);
     if (!hit) return true;
     if (*hit && fraction < m_closestHitFraction) {
       btCollisionWorld::LocalConvexResult r(o, nullptr, normal, point, fraction);
@@ -365,6 +363,12 @@ std::optional<bool> RayPrimitive(const PhysicsBody& body, const ChildShape& chil
   return true;
 }
 
+namespace {
+
+/// A sphere, or a capsule lying along the motion, swept straight along an axis of the one-shape
+/// box `body` onto the face ahead, its leading end centred over that face: true with the
+/// fraction, world normal and contact point, false when it stops short; nullopt for every
+/// other case (Bullet decides those).
 std::optional<bool> SweepOntoBoxFace(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from,
                                      const btTransform& to, float& fraction, btVector3& normal, btVector3& point) {
   if (body.compound || body.children.size() != 1 || body.children[0].shape.kind != ColliderShape::Kind::Box ||
@@ -410,39 +414,9 @@ std::optional<bool> SweepOntoBoxFace(const PhysicsBody& body, const btConvexShap
   return true;
 }
 
-void SweepWithoutTurning(Broadphase& broadphase, const btConvexShape& cast, const btTransform& from,
-                         const btTransform& to, btCollisionWorld::ConvexResultCallback& result, uint32_t mask) {
-  // What Bullet's own sweep callback does for each body the broadphase offers.
-  struct Offer : btBroadphaseRayCallback {
-    const btConvexShape& cast;
-    const btTransform &from, &to;
-    btCollisionWorld::ConvexResultCallback& result;
-    Offer(const btConvexShape& c, const btTransform& f, const btTransform& t, btCollisionWorld::ConvexResultCallback& r)
-        : cast(c), from(f), to(t), result(r) {
-      const btVector3 motion = to.getOrigin() - from.getOrigin();
-      const btVector3 dir = motion.fuzzyZero() ? btVector3(0, 0, 0) : motion.normalized();
-      for (int i = 0; i < 3; ++i) {
-        m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-        m_signs[i] = m_rayDirectionInverse[i] < 0;
-      }
-      m_lambda_max = dir.dot(motion);
-    }
-    bool process(const btBroadphaseProxy* proxy) override {
-      if (result.m_closestHitFraction == 0) return false;
-      auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-      if (result.needsCollision(o->getBroadphaseHandle()))
-        btCollisionWorld::objectQuerySingle(&cast, from, to, o, o->getCollisionShape(), o->getWorldTransform(), result,
-                                            0);
-      return true;
-    }
-  } offer(cast, from, to, result);
-  // The shape's box about its centre, turned as it is: all the sweep's box needs.
-  btVector3 lo, hi;
-  cast.getAabb(btTransform(from.getBasis()), lo, hi);
-  QueryScope scope(broadphase, mask);
-  broadphase.rayTest(from.getOrigin(), to.getOrigin(), offer, lo, hi);
-}
-
+/// True when the convex `cast` swept from `from` to `to` stays clear of the one-shape box `body`
+/// by more than Bullet's contact tolerance (a capsule walking just above level ground). False
+/// when it may touch, or `body` is no such box.
 bool SweepMissesBox(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from, const btTransform& to) {
   if (body.compound || body.children.size() != 1 || body.children[0].shape.kind != ColliderShape::Kind::Box ||
       !body.children[0].btShape)
@@ -463,6 +437,9 @@ bool SweepMissesBox(const PhysicsBody& body, const btConvexShape& cast, const bt
   return false;
 }
 
+/// An upright capsule or a sphere swept onto a one-shape sphere or capsule lying the same way:
+/// true with the fraction, world normal and contact point, false for a miss; nullopt for every
+/// other case and for a cast that starts touching.
 std::optional<bool> SweepOntoRound(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from,
                                    const btTransform& to, float& fraction, btVector3& normal, btVector3& point) {
   if (body.compound || body.children.size() != 1 || !body.children[0].btShape) return std::nullopt;
@@ -514,6 +491,48 @@ std::optional<bool> SweepOntoRound(const PhysicsBody& body, const btConvexShape&
   const float h = std::clamp(along(hitCentre), -target->half, target->half);
   point = centre + axis * h + normal * target->radius;
   return true;
+}
+
+}  // namespace
+
+std::optional<bool> SweepPrimitive(const PhysicsBody& body, const btConvexShape& cast, const btTransform& from,
+                                   const btTransform& to, float& fraction, btVector3& normal, btVector3& point) {
+  if (auto hit = SweepOntoBoxFace(body, cast, from, to, fraction, normal, point)) return hit;
+  if (SweepMissesBox(body, cast, from, to)) return false;
+  return SweepOntoRound(body, cast, from, to, fraction, normal, point);
+}
+
+void SweepWithoutTurning(Broadphase& broadphase, const btConvexShape& cast, const btTransform& from,
+                         const btTransform& to, btCollisionWorld::ConvexResultCallback& result, uint32_t mask) {
+  // What Bullet's own sweep callback does for each body the broadphase offers.
+  struct Offer : btBroadphaseRayCallback {
+    const btConvexShape& cast;
+    const btTransform &from, &to;
+    btCollisionWorld::ConvexResultCallback& result;
+    Offer(const btConvexShape& c, const btTransform& f, const btTransform& t, btCollisionWorld::ConvexResultCallback& r)
+        : cast(c), from(f), to(t), result(r) {
+      const btVector3 motion = to.getOrigin() - from.getOrigin();
+      const btVector3 dir = motion.fuzzyZero() ? btVector3(0, 0, 0) : motion.normalized();
+      for (int i = 0; i < 3; ++i) {
+        m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+        m_signs[i] = m_rayDirectionInverse[i] < 0;
+      }
+      m_lambda_max = dir.dot(motion);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+      if (result.m_closestHitFraction == 0) return false;
+      auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      if (result.needsCollision(o->getBroadphaseHandle()))
+        btCollisionWorld::objectQuerySingle(&cast, from, to, o, o->getCollisionShape(), o->getWorldTransform(), result,
+                                            0);
+      return true;
+    }
+  } offer(cast, from, to, result);
+  // The shape's box about its centre, turned as it is: all the sweep's box needs.
+  btVector3 lo, hi;
+  cast.getAabb(btTransform(from.getBasis()), lo, hi);
+  QueryScope scope(broadphase, mask);
+  broadphase.rayTest(from.getOrigin(), to.getOrigin(), offer, lo, hi);
 }
 
 bool ClosestRayPrimitive(btCollisionWorld::ClosestRayResultCallback& ray, const btCollisionObject* o) {

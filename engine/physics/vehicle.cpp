@@ -122,21 +122,20 @@ bool VehicleAction::Driven() const {
 }
 
 void VehicleAction::updateAction(btCollisionWorld*, btScalar dt) {
-  btRigidBody& body = *_body.object;
+  btRigidBody& chassis = *_body.object;
   if (_resting) {
     // Still asleep and asked for nothing new: nothing to do. Otherwise it answers its wheels again.
-    if (body.getActivationState() == ISLAND_SLEEPING && SameControls()) return;
+    if (chassis.getActivationState() == ISLAND_SLEEPING && SameControls()) return;
     _resting = false;
     _stillFor = 0;
-    body.forceActivationState(DISABLE_DEACTIVATION);
-    body.activate(true);
+    chassis.forceActivationState(DISABLE_DEACTIVATION);
+    chassis.activate(true);
   }
-  float speed = body.getLinearVelocity().length();
+  float speed = chassis.getLinearVelocity().length();
   int steps = std::max(1, SubstepsFor(speed));
   _subDt = dt / float(steps);
   // The wheels run before the step: they see the velocity gravity is about to give, so a braked
   // car on a slope holds instead of creeping by one step of gravity each step.
-  btRigidBody& chassis = *_body.object;
   btVector3 fall = chassis.getGravity() * dt;
   chassis.setLinearVelocity(chassis.getLinearVelocity() + fall);
   for (int s = 0; s < steps; ++s) {
